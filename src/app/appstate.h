@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+
+// Values held for the whole run and never saved: the logged-in user, the
+// copies of settings made at start-up, and what one window hands to a window
+// opened later. Nothing here is cleared when a window closes.
+struct AppState {
+    // Login.
+    QString userCode;   // 助记码
+    QString userName;   // 姓名
+    QString department; // 部门
+    QString password;   // 口令
+    QString mayEdit;    // 修改档案
+
+    // Copies of config.ini made at start-up.
+    QString companyName;     // gs
+    QString archiveNumber;   // bh: the archive number the next vehicle receives
+    QString background;      // bj
+    QString gatewayAccount;  // dzh, unscrambled
+    QString gatewayPassword; // dmm, unscrambled
+    QString path;
+    QString ys;
+    qint16 smsPort = 0;
+    QString smsNumber;
+    QString smsSpeed;
+
+    // The sentence the next operation-log entry records.
+    QString pendingLog;
+
+    // Cross-window values.
+    QString SelectedSerial;
+    QString SelectedPractitionerName;
+    QString PickedVehicleSerial;
+    QString PickedVehiclePlate;
+    QString PickedVehicleOwner;
+    QString PickedTemplateText;
+    QString ReminderPeriod;
+
+    // Editors open read-only for users who may not change records.
+    bool readOnly() const { return mayEdit == QStringLiteral("不允许"); }
+};
+
+// The application title: the main window's caption is the company name,
+// this title and " 正式版".
+inline QString applicationTitle()
+{
+    return QStringLiteral("货运车辆管理系统");
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "app/inifile.h"
+#include "data/database.h"
+#include "data/query.h"
+
+#include <QObject>
+#include <QStringList>
+
+struct AppState;
+
+// What start-up found wrong; shown by the caller, which knows about windows.
+struct StartupReport {
+    QStringList errors;      // shown in error boxes; start-up went on
+    bool invalidKey = false; // a scrambled value was damaged: the program ends
+    QString skinFile;        // Style/<skin> in the program directory, empty when none
+};
+
+// The data module: the one database connection, the settings file and the
+// operation log, alive from start-up to exit.
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    TDM(const QString& programDir, AppState& state, QObject* parent = nullptr);
+
+    // Reads config.ini into the application state (creating the file with
+    // defaults when it is missing) and opens DB.mdb.
+    StartupReport DataModuleCreate();
+
+    // Writes one LOG row from the application state's pending log text.
+    void insertlog();
+
+    QString programDir() const { return dir_; }
+    // A file in the program directory.
+    QString filePath(const QString& name) const;
+    IniFile& settings() { return settings_; }
+    AppState& state() { return state_; }
+    const QStringList& serverInfo() const { return serverInfo_; }
+
+    data::Database DataBase;
+
+private:
+    void writeDefaultSettings();
+
+    QString dir_;
+    AppState& state_;
+    IniFile settings_;
+    QStringList serverInfo_;
+    data::Query inslog;
+};
+
+// What every window receives: the data module and the application state.
+struct AppContext {
+    TDM& dm;
+    AppState& state;
+};

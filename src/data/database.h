@@ -1,0 +1,85 @@
+#pragma once
+#include "util/error.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace data {
+
+// An error of the database engine or of the data layer; its text is shown to
+// the user by the guard of the command that ran the statement.
+class DataError : public hb::Error {
+public:
+    using hb::Error::Error;
+};
+
+// How a column's values are read and shown; follows the declared type.
+enum class ColumnKind { Text, Integer, Real, Date, DateTime, Image };
+
+struct ColumnInfo {
+    QString name;
+    ColumnKind kind = ColumnKind::Text;
+};
+
+ColumnKind kindOfDeclaredType(const QString& declared);
+
+// The one connection of the program to DB.mdb (an SQLite file).
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(QObject* parent = nullptr);
+    ~Database() override;
+
+    // Opens the file; a missing file or an empty database gets the full schema.
+    // Throws DataError with the engine's text when the file is no database.
+    void open(const QString& fileName);
+    void close();
+    bool isOpen() const;
+    QString fileName() const { return fileName_; }
+
+    // Throws DataError("数据库没有连接") when not open.
+    sqlite3* handle() const;
+
+    // Runs one or more statements (Jet dialect) that return no rows.
+    void exec(const QString& sql);
+
+    void begin();
+    void commit();
+    void rollback();
+
+    // Columns of a table (name matched without regard to case); empty when the
+    // table does not exist. Cached until the schema changes.
+    QList<ColumnInfo> columns(const QString& table);
+    void forgetSchema();
+
+    // Throws DataError with the engine's last message, prefixed by context.
+    [[noreturn]] void raise(const QString& context = QString()) const;
+
+signals:
+    void closing();
+
+private:
+    sqlite3* db_ = nullptr;
+    QString fileName_;
+    QHash<QString, QList<ColumnInfo>> columnCache_;
+};
+
+// Begins in the constructor; rolls back in the destructor unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+} // namespace data

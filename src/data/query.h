@@ -1,0 +1,141 @@
+#pragma once
+#include "data/database.h"
+
+#include <QBitArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <vector>
+
+namespace data {
+
+// A statement with named parameters and, once opened, a static snapshot of its
+// rows with a current row. Rows of real tables can be edited, appended and
+// deleted; the change reaches the table row at once. Picture columns of real
+// tables are read from the file only when a value is asked for.
+class Query : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Browse, Edit, Insert };
+
+    explicit Query(Database& db, QObject* parent = nullptr);
+    ~Query() override;
+
+    Database& database() const { return *db_; }
+
+    // Statement text: lines are joined with line breaks.
+    void clear();
+    void add(const QString& line);
+    void setSql(const QString& sql);
+    QString sql() const { return sql_; }
+
+    // Named parameter (":name" in the text, matched without regard to case).
+    // QDate/QDateTime become "yyyy-MM-dd"/"yyyy-MM-dd HH:mm:ss", QByteArray a
+    // binary value (empty: no value), doubles are kept to four decimals.
+    void setParam(const QString& name, const QVariant& value);
+    void clearParams();
+
+    // Runs a statement that returns rows; a statement without a result set
+    // fails without being run. Positions on the first row.
+    void open();
+    // Runs statements that return no rows; returns the rows changed.
+    int execute();
+    void close();
+    bool isActive() const { return active_; }
+
+    // Result.
+    int recordCount() const { return int(rows_.size()); }
+    int columnCount() const { return int(visible_.size()); }
+    QString columnName(int col) const;
+    ColumnKind columnKind(int col) const;
+    int columnIndex(const QString& name) const; // -1 when absent
+    QStringList columnNames() const;
+    QVariant value(int row, int col) const;     // Date -> QDate, DateTime -> QDateTime
+    // Picture size in bytes without reading it (0: no picture).
+    qint64 imageSize(int row, int col) const;
+
+    // Current row.
+    int row() const { return cur_; }
+    void setRow(int row);
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return cur_ >= recordCount() || rows_.empty(); }
+    bool bof() const { return cur_ <= 0; }
+
+    // Fields of the current row (or of the edit buffer); unknown names throw.
+    QVariant field(const QString& name) const;
+    QString text(const QString& name) const; // null -> "", dates "yyyy-MM-dd"
+    bool isNull(const QString& name) const;
+
+    // Editing of the current row.
+    State state() const { return state_; }
+    void edit();
+    void append();
+    void setField(const QString& name, const QVariant& value);
+    bool isModified() const { return state_ != State::Browse && changed_.count(true) > 0; }
+    void post();
+    void cancel();
+    void remove();
+
+    // First row whose column equals value exactly; makes it current.
+    bool locate(const QString& column, const QVariant& value);
+
+    // Texts as the program shows them.
+    static QString displayText(const QVariant& v);
+
+signals:
+    void aboutToReset();     // the rows are about to change wholesale
+    void reset();            // opened, closed, a row appended or removed
+    void rowChanged(int row);   // the current row moved (also right after open)
+    void rowUpdated(int row);   // a posted edit changed a row's values
+    void stateChanged();
+
+private:
+    struct Cell;
+    struct Source;
+    struct Column {
+        QString name;
+        ColumnKind kind = ColumnKind::Text;
+        int physical = -1;    // column of the statement's result
+        int source = -1;      // table the value comes from, -1: computed
+        QString origin;       // column name in that table
+        bool lazyImage = false;
+    };
+    struct Row {
+        std::vector<QVariant> values;
+        std::vector<qint64> rowids; // one per source table, 0 when unknown
+    };
+
+    QString prepareSelect(const QString& sql);
+    QVariant decode(const Column& c, const QVariant& raw) const;
+    QVariant normalise(const Column& c, const QVariant& v) const;
+    QVariant loadImage(int row, int col) const;
+    void bindAll(void* stmt);
+    int requireColumn(const QString& name) const;
+    void requireActive() const;
+    void refetchRow(Row& r, int source);
+    void checkBrowse(const char* what) const;
+
+    QPointer<Database> db_;
+    QString sql_;
+    QHash<QString, QVariant> params_;
+    bool active_ = false;
+    std::vector<Column> visible_;
+    QHash<QString, int> byName_;
+    struct SourceTable {
+        QString table;
+    };
+    std::vector<SourceTable> sources_;
+    std::vector<Row> rows_;
+    mutable QHash<QString, QByteArray> imageCache_; // "source:rowid:column"
+    int cur_ = 0;
+    State state_ = State::Browse;
+    std::vector<QVariant> buffer_;
+    QBitArray changed_;
+};
+
+} // namespace data

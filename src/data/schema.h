@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace data {
+class Database;
+
+namespace schema {
+
+inline constexpr int Version = 1;
+inline constexpr int RightsLength = 44;
+
+// Creates every table, index and seed row in a database that has no tables;
+// leaves a database that has tables as it is.
+void ensure(Database& db);
+
+// The statements that create the schema of a new installation.
+QStringList createStatements();
+
+} // namespace schema
+} // namespace data

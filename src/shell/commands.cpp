@@ -1,0 +1,49 @@
+#include "shell/commands.h"
+
+#include "app/dmp.h"
+#include "shell/about_fr.h"
+#include "shell/log_fr.h"
+#include "widgets/guard.h"
+#include "widgets/modaldialog.h"
+
+#include <QHash>
+#include <functional>
+
+namespace commands {
+namespace {
+
+using Command = std::function<void(QWidget*, AppContext&)>;
+
+template <class W>
+Command window()
+{
+    return [](QWidget* opener, AppContext& ctx) { openModal<W>(opener, ctx); };
+}
+
+const QHash<QString, Command>& table()
+{
+    static const QHash<QString, Command> commands = {
+        {QStringLiteral("N32"), window<Tlog_form>()},
+        {QStringLiteral("N27"), window<Tabout_form>()},
+    };
+    return commands;
+}
+
+} // namespace
+
+bool isBuilt(const QString& item)
+{
+    return table().contains(item);
+}
+
+void run(const QString& item, QWidget* opener, AppContext& ctx)
+{
+    const auto it = table().constFind(item);
+    if (it == table().constEnd()) {
+        msg::info(opener, QStringLiteral("该功能尚在建设中"));
+        return;
+    }
+    guard(opener, [&] { (*it)(opener, ctx); });
+}
+
+} // namespace commands

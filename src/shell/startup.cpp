@@ -1,0 +1,46 @@
+#include "shell/startup.h"
+
+#include "app/appstate.h"
+#include "app/dmp.h"
+#include "shell/main.h"
+#include "widgets/msg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyleFactory>
+
+void applySkin(QApplication& app, const QString& skinFile)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QString sheet;
+    if (!skinFile.isEmpty()) {
+        QFile f(skinFile);
+        if (f.open(QIODevice::ReadOnly))
+            sheet = QString::fromUtf8(f.readAll());
+    }
+    app.setStyleSheet(sheet);
+}
+
+int runProgram(QApplication& app, const QString& programDir)
+{
+    AppState state;
+    TDM dm(programDir, state);
+    AppContext ctx{dm, state};
+
+    // The main window comes first (it reads the background picture), then
+    // the data module reads the settings and opens the database.
+    TMain_form main(ctx);
+    const StartupReport report = dm.DataModuleCreate();
+    applySkin(app, report.skinFile);
+    for (const QString& error : report.errors)
+        msg::error(&main, error);
+    if (report.invalidKey) {
+        msg::error(&main, QStringLiteral("无效的KEY文件，程序终止！"));
+        return 1;
+    }
+    if (!main.FormShow())
+        return 0;
+    main.showMaximized();
+    main.FormActivate();
+    return app.exec();
+}

@@ -1,0 +1,245 @@
+#include "widgets/datagrid.h"
+
+#include "data/query.h"
+#include "widgets/msg.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QVBoxLayout>
+
+namespace {
+
+// Sorts by raw values: numbers and dates as such, texts in pinyin order.
+class SortProxy : public QSortFilterProxyModel {
+public:
+    explicit SortProxy(QObject* parent) : QSortFilterProxyModel(parent)
+    {
+        collator_.setNumericMode(true);
+        setSortRole(QueryModel::RawRole);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override
+    {
+        const QVariant l = a.data(QueryModel::RawRole);
+        const QVariant r = b.data(QueryModel::RawRole);
+        if (l.isNull() || r.isNull())
+            return l.isNull() && !r.isNull();
+        if (l.typeId() == QMetaType::QString || r.typeId() == QMetaType::QString)
+            return collator_.compare(l.toString(), r.toString()) < 0;
+        return QVariant::compare(l, r) == QPartialOrdering::Less;
+    }
+
+private:
+    QCollator collator_{QLocale(QLocale::Chinese, QLocale::China)};
+};
+
+} // namespace
+
+class GridFooter : public QWidget {
+public:
+    GridFooter(GridView* view, QWidget* parent) : QWidget(parent), view_(view)
+    {
+        setFixedHeight(fontMetrics().height() + 8);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { update(); });
+        connect(view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { update(); });
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+    }
+
+    QList<FooterCell> cells;
+    QueryModel* model = nullptr;
+
+    QString text(const FooterCell& cell) const
+    {
+        if (!model)
+            return QString();
+        const data::Query* q = model->query();
+        if (cell.kind == FooterCell::Count)
+            return QString::number(q->recordCount());
+        const int col = q->columnIndex(cell.field);
+        double sum = 0;
+        if (col >= 0)
+            for (int r = 0; r < q->recordCount(); ++r)
+                sum += q->value(r, col).toDouble();
+        return QueryModel::format(sum, cell.format.isEmpty() ? QStringLiteral("0.00") : cell.format);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().mid().color());
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().text().color());
+        if (!model)
+            return;
+        const int offset = view_->viewport()->x() + view_->frameWidth();
+        for (const FooterCell& cell : cells) {
+            int column = -1;
+            for (int i = 0; i < model->columns().size(); ++i)
+                if (model->columns()[i].field == cell.field) {
+                    column = i;
+                    break;
+                }
+            if (column < 0 || view_->isColumnHidden(column))
+                continue;
+            const int x = view_->horizontalHeader()->sectionViewportPosition(column) + offset;
+            const int w = view_->horizontalHeader()->sectionSize(column);
+            p.drawText(QRect(x + 3, 0, w - 6, height()), Qt::AlignVCenter | Qt::AlignLeft, text(cell));
+        }
+    }
+
+private:
+    GridView* view_;
+};
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() == 0) {
+        QPainter p(viewport());
+        p.setPen(palette().placeholderText().color());
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("-"));
+    }
+}
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
+{
+    view_ = new GridView(this);
+    view_->setObjectName(QStringLiteral("view"));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSortingEnabled(false);
+    view_->setWordWrap(false);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    view_->verticalHeader()->setVisible(false);
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setHighlightSections(false);
+    proxy_ = new SortProxy(this);
+    proxy_->setDynamicSortFilter(false);
+    footer_ = new GridFooter(view_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+    layout->addWidget(footer_);
+    footer_->hide();
+
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (i.isValid())
+            emit cellClicked(queryRow(i.row()), model_->field(i.column()));
+    });
+    connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid())
+            emit cellDoubleClicked(queryRow(i.row()), model_->field(i.column()));
+    });
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const auto* header = view_->horizontalHeader();
+        Qt::SortOrder order = Qt::AscendingOrder;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column
+            && header->sortIndicatorOrder() == Qt::AscendingOrder)
+            order = Qt::DescendingOrder;
+        view_->horizontalHeader()->setSortIndicatorShown(true);
+        view_->horizontalHeader()->setSortIndicator(column, order);
+        proxy_->sort(column, order);
+    });
+}
+
+void DataGrid::setQuery(data::Query* query)
+{
+    model_ = new QueryModel(query, this);
+    proxy_->setSourceModel(model_);
+    view_->setModel(proxy_);
+    footer_->model = model_;
+    connect(model_, &QueryModel::writeFailed, this, [this](const QString& text) { msg::error(window(), text); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        view_->horizontalHeader()->setSortIndicatorShown(false);
+        proxy_->sort(-1);
+        fitColumns();
+        footer_->update();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, footer_, [this] { footer_->update(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onCurrentChanged(current); });
+    fitColumns();
+}
+
+data::Query* DataGrid::query() const
+{
+    return model_ ? model_->query() : nullptr;
+}
+
+void DataGrid::setColumns(const QList<GridColumn>& columns)
+{
+    model_->setColumns(columns);
+    fitColumns();
+}
+
+void DataGrid::setCheckEditable(bool editable)
+{
+    model_->setCheckEditable(editable);
+}
+
+void DataGrid::setFooter(const QList<FooterCell>& cells)
+{
+    footer_->cells = cells;
+    footer_->setVisible(!cells.isEmpty());
+    footer_->update();
+}
+
+void DataGrid::setTextColor(std::function<QColor(int, const QString&)> rule)
+{
+    model_->setTextColor(std::move(rule));
+}
+
+QString DataGrid::footerText(const QString& field) const
+{
+    for (const FooterCell& c : footer_->cells)
+        if (c.field == field)
+            return footer_->text(c);
+    return QString();
+}
+
+int DataGrid::queryRow(int viewRow) const
+{
+    return proxy_->mapToSource(proxy_->index(viewRow, 0)).row();
+}
+
+int DataGrid::viewRow(int queryRow) const
+{
+    return proxy_->mapFromSource(model_->index(queryRow, 0)).row();
+}
+
+void DataGrid::fitColumns()
+{
+    if (!model_)
+        return;
+    const QFontMetrics fm(view_->horizontalHeader()->font());
+    for (int i = 0; i < model_->columns().size(); ++i) {
+        const GridColumn& c = model_->columns()[i];
+        const int fitted = fm.horizontalAdvance(c.caption.isEmpty() ? c.field : c.caption) + 24;
+        view_->setColumnWidth(i, c.width > 0 ? c.width : std::max(fitted, c.check ? 40 : 70));
+    }
+}
+
+void DataGrid::onCurrentChanged(const QModelIndex& current)
+{
+    if (!current.isValid() || !model_)
+        return;
+    data::Query* q = model_->query();
+    const int row = queryRow(current.row());
+    if (row >= 0 && row != q->row()) {
+        try {
+            q->setRow(row);
+        } catch (const hb::Error& e) {
+            msg::error(window(), e.text());
+        }
+    }
+}

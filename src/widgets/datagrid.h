@@ -1,0 +1,66 @@
+#pragma once
+#include "widgets/querymodel.h"
+
+#include <QTableView>
+#include <QWidget>
+
+class QSortFilterProxyModel;
+class GridFooter;
+
+// A footer cell under the column of a field: the number of rows or the sum of
+// the field, in a display format.
+struct FooterCell {
+    enum Kind { Count, Sum };
+    QString field;
+    Kind kind = Count;
+    QString format; // for sums, e.g. "0.00"
+};
+
+// The table view of a grid: shows "-" when there are no rows.
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The grid of every list window: a read-only table over a query (check-box
+// columns may be ticked), captions and display formats per column, a footer
+// with counts and sums, text colour rules, and sorting by a click on a
+// heading (Chinese in pinyin order). The query's current row follows the
+// grid.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    void setQuery(data::Query* query);
+    data::Query* query() const;
+    void setColumns(const QList<GridColumn>& columns);
+    void setCheckEditable(bool editable);
+    void setFooter(const QList<FooterCell>& cells);
+    void setTextColor(std::function<QColor(int row, const QString& field)> rule);
+
+    GridView* view() const { return view_; }
+    QueryModel* model() const { return model_; }
+    // The text of the footer cell under a field ("" when none).
+    QString footerText(const QString& field) const;
+    // Query row shown at a view row, and back.
+    int queryRow(int viewRow) const;
+    int viewRow(int queryRow) const;
+
+signals:
+    void cellClicked(int queryRow, const QString& field);
+    void cellDoubleClicked(int queryRow, const QString& field);
+
+private:
+    void fitColumns();
+    void onCurrentChanged(const QModelIndex& current);
+
+    GridView* view_;
+    QueryModel* model_ = nullptr;
+    QSortFilterProxyModel* proxy_;
+    GridFooter* footer_;
+};

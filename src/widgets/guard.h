@@ -1,0 +1,37 @@
+#pragma once
+#include "util/error.h"
+#include "widgets/msg.h"
+
+#include <QObject>
+#include <exception>
+#include <new>
+
+class QWidget;
+
+// The general error handler: runs one command; an error stops the command and
+// is shown in an error box; the window stays open and nothing already done is
+// undone. No exception leaves a Qt event handler.
+template <class F>
+bool guard(QWidget* window, F&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const hb::Error& e) {
+        msg::error(window, e.text());
+    } catch (const std::bad_alloc&) {
+        msg::error(window, QStringLiteral("内存不足"));
+    } catch (const std::exception& e) {
+        msg::error(window, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+// Connects a signal to a handler of a window, running it inside guard().
+template <class Sender, class Signal, class Window, class Handler>
+QMetaObject::Connection onSignal(Sender* sender, Signal signal, Window* window, Handler handler)
+{
+    return QObject::connect(sender, signal, window, [window, handler]() {
+        guard(window, [&] { (window->*handler)(); });
+    });
+}

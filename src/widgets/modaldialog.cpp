@@ -1,0 +1,67 @@
+#include "widgets/modaldialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+ModalRunner& runner()
+{
+    static ModalRunner r;
+    return r;
+}
+} // namespace
+
+ModalDialog::ModalDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    qApp->installEventFilter(this);
+}
+
+bool ModalDialog::FormKeyPress(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        QWidget* focus = focusWidget();
+        if (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus))
+            return false;
+        focusNextChild();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ModalDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this && w != this)
+            return FormKeyPress(static_cast<QKeyEvent*>(event));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ModalDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (!FormKeyPress(event))
+        QDialog::keyPressEvent(event);
+}
+
+int execModal(QDialog* dialog)
+{
+    if (runner())
+        return runner()(dialog);
+    return dialog->exec();
+}
+
+void setModalRunner(ModalRunner r)
+{
+    runner() = std::move(r);
+}

@@ -1,0 +1,120 @@
+#include "widgets/msg.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace msg {
+namespace {
+
+Responder& responder()
+{
+    static Responder r;
+    return r;
+}
+
+QString qtFilter(const QString& filter)
+{
+    // "Excel文档(*.xlsx)|*.xlsx|图片(*.jpg)|*.jpg" -> "Excel文档(*.xlsx);;图片(*.jpg)"
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i < parts.size(); i += 2)
+        out << parts[i];
+    return out.join(QStringLiteral(";;"));
+}
+
+int box(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text, bool question)
+{
+    QMessageBox box(icon, caption, QStringLiteral("\n") + text, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    if (question) {
+        QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+    }
+    box.setDefaultButton(ok);
+    box.exec();
+    return box.clickedButton() == ok ? 1 : 0;
+}
+
+QVariant answer(Kind kind, const QString& caption, const QString& text, const QString& filter = QString())
+{
+    return responder()(Prompt{kind, caption, text, filter});
+}
+
+} // namespace
+
+void setResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+void warning(QWidget* parent, const QString& text)
+{
+    if (responder())
+        answer(Kind::Warning, QStringLiteral("警告"), text);
+    else
+        box(parent, QMessageBox::Warning, QStringLiteral("警告"), text, false);
+}
+
+void error(QWidget* parent, const QString& text)
+{
+    if (responder())
+        answer(Kind::Error, QStringLiteral("错误"), text);
+    else
+        box(parent, QMessageBox::Critical, QStringLiteral("错误"), text, false);
+}
+
+void info(QWidget* parent, const QString& text)
+{
+    if (responder())
+        answer(Kind::Info, QStringLiteral("信息"), text);
+    else
+        box(parent, QMessageBox::Information, QStringLiteral("信息"), text, false);
+}
+
+bool ask(QWidget* parent, const QString& text)
+{
+    if (responder())
+        return answer(Kind::Question, QStringLiteral("提示"), text).toBool();
+    return box(parent, QMessageBox::Question, QStringLiteral("提示"), text, true) == 1;
+}
+
+QString password(QWidget* parent, const QString& caption, const QString& label, bool* ok)
+{
+    if (responder()) {
+        const QVariant v = answer(Kind::Password, caption, label);
+        if (ok)
+            *ok = v.isValid();
+        return v.toString();
+    }
+    QInputDialog d(parent);
+    d.setWindowTitle(caption);
+    d.setLabelText(label);
+    d.setTextEchoMode(QLineEdit::Password);
+    d.setOkButtonText(QStringLiteral("确定"));
+    d.setCancelButtonText(QStringLiteral("取消"));
+    const bool accepted = d.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? d.textValue() : QString();
+}
+
+QString openFile(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (responder())
+        return answer(Kind::OpenFile, caption, QString(), filter).toString();
+    return QFileDialog::getOpenFileName(parent, caption, QString(), qtFilter(filter));
+}
+
+QString saveFile(QWidget* parent, const QString& caption, const QString& filter, const QString& suggested)
+{
+    if (responder())
+        return answer(Kind::SaveFile, caption, suggested, filter).toString();
+    return QFileDialog::getSaveFileName(parent, caption, suggested, qtFilter(filter));
+}
+
+} // namespace msg

@@ -1,0 +1,65 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <functional>
+
+namespace data {
+class Query;
+}
+
+// A column of a grid: the field it shows, its heading and display format
+// ("0.00", "0", "yyyy-MM-dd"; empty: the value's own text). A check column
+// shows 1 as ticked.
+struct GridColumn {
+    QString field;
+    QString caption; // empty: the field name
+    QString format;
+    bool check = false;
+    int width = 0;   // 0: fitted to the heading
+};
+
+// The rows of a query as a table. Columns whose field the query does not
+// deliver stay empty. Check columns can be ticked when the model is editable;
+// a tick is written to the query's row at once.
+class QueryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit QueryModel(data::Query* query, QObject* parent = nullptr);
+
+    // Empty list: every column of the query except pictures, headed by name.
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return columns_; }
+    void setCheckEditable(bool editable) { checkEditable_ = editable; }
+    // Colour of a cell's text; an invalid colour leaves the default.
+    void setTextColor(std::function<QColor(int row, const QString& field)> rule) { color_ = std::move(rule); }
+
+    data::Query* query() const { return query_; }
+    QString field(int column) const;
+    static QString format(const QVariant& value, const QString& format);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Raw value of a cell, for sorting.
+    static constexpr int RawRole = Qt::UserRole + 1;
+
+signals:
+    // Raised inside the model when writing a tick failed; the grid shows it.
+    void writeFailed(const QString& text);
+
+private:
+    void refreshColumnMap();
+    QList<GridColumn> effectiveColumns() const;
+
+    data::Query* query_;
+    QList<GridColumn> configured_;
+    QList<GridColumn> columns_;
+    QList<int> map_; // query column of each model column, -1 when absent
+    bool checkEditable_ = false;
+    std::function<QColor(int, const QString&)> color_;
+};
