@@ -23,9 +23,9 @@ QString columnSql(const Col& c)
     case Memo:
         return n + QStringLiteral(" TEXT");
     case Date:
-        return n + QStringLiteral(" DATETEXT CHECK (%1 IS NULL OR (%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(%1) = %1))").arg(n);
+        return n + QStringLiteral(" DATETEXT CHECK (%1 IS NULL OR (%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(julianday(%1)) = %1))").arg(n);
     case DateTime:
-        return n + QStringLiteral(" DATETIMETEXT CHECK (%1 IS NULL OR (%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' AND datetime(%1) = %1))").arg(n);
+        return n + QStringLiteral(" DATETIMETEXT CHECK (%1 IS NULL OR (%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' AND datetime(julianday(%1)) = %1))").arg(n);
     case Number:
         return n + QStringLiteral(" REAL CHECK (typeof(%1) IN ('real','integer','null'))").arg(n);
     case Money:

@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +77,8 @@ void Tlogin_Form::FormCreate()
 void Tlogin_Form::showEvent(QShowEvent* event)
 {
     ModalDialog::showEvent(event);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     suiComboBox1->setFocus();
 }
 

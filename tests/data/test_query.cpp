@@ -1,0 +1,222 @@
+// Query objects on a fresh program directory: snapshots, editing through the
+// rows of real tables, pictures read on demand, and the values the schema
+// refuses.
+#include "data/query.h"
+#include "fixture.h"
+
+#include <QDate>
+#include <QTest>
+
+using data::Query;
+
+class TestQuery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDirFixture> fx;
+
+    void addVehicle(const QString& serial, const QString& plate, int number)
+    {
+        fx->exec(QStringLiteral("insert into carinfo (序列号,编号,车号,姓名,手机号,吨位,到期时间) values ('%1',%3,'%2','车主%2','13800000000',10,'2026-01-01')")
+                     .arg(serial, plate)
+                     .arg(number));
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramDirFixture>();
+        addVehicle(QStringLiteral("A"), QStringLiteral("冀A00001"), 10001);
+        addVehicle(QStringLiteral("B"), QStringLiteral("冀A00002"), 10002);
+        fx->exec(QStringLiteral("insert into DM_CYRY (序列号,所驾车号,姓名,电话) values ('P1','冀A00001','司机甲','13900000000')"));
+    }
+    void cleanup() { fx.reset(); }
+
+    void openRefusesStatementsWithoutRows()
+    {
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("delete from carinfo"));
+        QVERIFY_THROWS_EXCEPTION(data::DataError, q.open());
+        QVERIFY(!q.isActive());
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 2); // nothing was run
+    }
+
+    void failedStatementLeavesQueryClosed()
+    {
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo"));
+        q.open();
+        q.setSql(QStringLiteral("select * from carinfo where 姓名 like '%O'Brien%'"));
+        QVERIFY_THROWS_EXCEPTION(data::DataError, q.open());
+        QVERIFY(!q.isActive());
+        QCOMPARE(q.recordCount(), 0);
+    }
+
+    void parameters()
+    {
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo where 车号=:CH and 到期时间<=:rq"));
+        q.setParam(QStringLiteral("ch"), QStringLiteral("冀A00002"));
+        QVERIFY_THROWS_EXCEPTION(data::DataError, q.open()); // :rq has no value
+        q.setParam(QStringLiteral("RQ"), QDate(2026, 1, 1));
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field(QStringLiteral("到期时间")).toDate(), QDate(2026, 1, 1));
+        QCOMPARE(q.field(QStringLiteral("编号")).toLongLong(), 10002);
+        QCOMPARE(q.text(QStringLiteral("吨位")), QStringLiteral("10"));
+        QCOMPARE(q.text(QStringLiteral("电话")), QString()); // null reads as empty text
+        QVERIFY_THROWS_EXCEPTION(data::DataError, q.field(QStringLiteral("不存在的列")));
+    }
+
+    void editPostsOnlyTheChangedRow()
+    {
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        q.setRow(1);
+        q.edit();
+        q.setField(QStringLiteral("姓名"), QStringLiteral("王五"));
+        q.setField(QStringLiteral("吨位"), QStringLiteral("12.5"));
+        q.post();
+        QCOMPARE(fx->scalar(QStringLiteral("select 姓名 from carinfo where 序列号='B'")).toString(), QStringLiteral("王五"));
+        QCOMPARE(fx->scalar(QStringLiteral("select 吨位 from carinfo where 序列号='B'")).toDouble(), 12.5);
+        QCOMPARE(fx->scalar(QStringLiteral("select 姓名 from carinfo where 序列号='A'")).toString(), QStringLiteral("车主冀A00001"));
+        QCOMPARE(q.text(QStringLiteral("姓名")), QStringLiteral("王五"));
+    }
+
+    void badValuesAreRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("text in a number") << "吨位" << "十吨";
+        QTest::newRow("malformed date") << "到期时间" << "2026-13-40";
+        QTest::newRow("text in the archive number") << "编号" << "A100";
+    }
+
+    void badValuesAreRefusedBeforeWriting()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo where 序列号='A'"));
+        q.open();
+        q.edit();
+        QVERIFY_THROWS_EXCEPTION(data::DataError, q.setField(field, value));
+        q.cancel();
+        QCOMPARE(fx->scalar(QStringLiteral("select 吨位 from carinfo where 序列号='A'")).toDouble(), 10.0);
+    }
+
+    void schemaRefusesBadValuesFromPlainSql_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("date") << "update carinfo set 到期时间='2026-02-30'";
+        QTest::newRow("date text") << "update carinfo set 到期时间='明天'";
+        QTest::newRow("number") << "update carinfo set 吨位='abc'";
+        QTest::newRow("flag") << "update carinfo set 选择='x'";
+        QTest::newRow("time") << "insert into YW_SMS (日期,时间) values ('2026-01-01','25:00')";
+    }
+
+    void schemaRefusesBadValuesFromPlainSql()
+    {
+        QFETCH(QString, sql);
+        QVERIFY_THROWS_EXCEPTION(data::DataError, fx->exec(sql));
+    }
+
+    void appendStoresARowWithDefaults()
+    {
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select top 1 * from carinfo"));
+        q.open();
+        q.append();
+        q.setField(QStringLiteral("序列号"), QStringLiteral("C"));
+        q.setField(QStringLiteral("编号"), QStringLiteral("10003"));
+        q.setField(QStringLiteral("挂靠日期"), QStringLiteral("1900-01-01"));
+        q.post();
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
+        QCOMPARE(fx->scalar(QStringLiteral("select 选择 from carinfo where 序列号='C'")).toInt(), 0);
+        QCOMPARE(q.field(QStringLiteral("选择")).toInt(), 0); // read back from the table
+        QCOMPARE(q.field(QStringLiteral("挂靠日期")).toDate(), QDate(1900, 1, 1));
+    }
+
+    void removeDeletesTheTableRow()
+    {
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        QVERIFY(q.locate(QStringLiteral("车号"), QStringLiteral("冀A00002")));
+        q.remove();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='B'")), 0);
+        QCOMPARE(fx->count(QStringLiteral("DM_CYRY")), 1);
+    }
+
+    void joinedRowsWriteToTheirOwnTable()
+    {
+        Query q(fx->dm().DataBase);
+        q.add(QStringLiteral("select a.序列号, a.选择, a.车号, a.照片1, b.姓名 as 驾驶员姓名"));
+        q.add(QStringLiteral(" from carinfo a,DM_CYRY b where a.车号=b.所驾车号 order by a.编号"));
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.text(QStringLiteral("驾驶员姓名")), QStringLiteral("司机甲"));
+        q.edit();
+        q.setField(QStringLiteral("选择"), 1);
+        q.post();
+        QCOMPARE(fx->scalar(QStringLiteral("select 选择 from carinfo where 序列号='A'")).toInt(), 1);
+        QCOMPARE(fx->scalar(QStringLiteral("select 选择 from carinfo where 序列号='B'")).toInt(), 0);
+    }
+
+    void picturesAreReadOnDemand()
+    {
+        const QByteArray jpeg("\xFF\xD8\xFF\xE0 fake jpeg bytes", 20);
+        {
+            Query q(fx->dm().DataBase);
+            q.setSql(QStringLiteral("select * from carinfo where 序列号='A'"));
+            q.open();
+            q.edit();
+            q.setField(QStringLiteral("照片2"), jpeg);
+            q.post();
+        }
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        const int col = q.columnIndex(QStringLiteral("照片2"));
+        QCOMPARE(q.columnKind(col), data::ColumnKind::Image);
+        QCOMPARE(q.imageSize(0, col), qint64(jpeg.size()));
+        QCOMPARE(q.imageSize(1, col), qint64(0));
+        QCOMPARE(q.value(0, col).toByteArray(), jpeg);
+        QVERIFY(q.value(1, col).isNull());
+        // Removing the picture stores no value.
+        q.edit();
+        q.setField(QStringLiteral("照片2"), QByteArray());
+        q.post();
+        QVERIFY(fx->scalar(QStringLiteral("select 照片2 is null from carinfo where 序列号='A'")).toBool());
+    }
+
+    void moneyIsKeptToFourDecimals()
+    {
+        fx->exec(QStringLiteral("insert into DM_CWGL (序列号,应收金额,已收金额,未收金额) values ('K',0.3,0,0.3)"));
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from DM_CWGL where 序列号='K'"));
+        q.open();
+        for (double paid : {0.1, 0.2}) {
+            q.edit();
+            q.setField(QStringLiteral("已收金额"), q.field(QStringLiteral("已收金额")).toDouble() + paid);
+            q.setField(QStringLiteral("未收金额"), q.field(QStringLiteral("应收金额")).toDouble() - q.field(QStringLiteral("已收金额")).toDouble());
+            q.post();
+        }
+        QCOMPARE(fx->count(QStringLiteral("DM_CWGL"), QStringLiteral("应收金额=已收金额")), 1);
+        QCOMPARE(fx->scalar(QStringLiteral("select 未收金额 from DM_CWGL")).toDouble(), 0.0);
+    }
+
+    void closingTheConnectionClosesQueries()
+    {
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo"));
+        q.open();
+        fx->dm().DataBase.close();
+        QVERIFY(!q.isActive());
+        QVERIFY_THROWS_EXCEPTION(data::DataError, q.open());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "test_query.moc"
