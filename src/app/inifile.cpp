@@ -154,6 +154,8 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
     const QFileInfo info(path_);
     if (info.exists() && !info.isWritable())
         fail(QStringLiteral("文件是只读的"));
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        fail(QStringLiteral("所在目录不存在或不可写"));
 
     Content c = parse(readAll(path_));
     const auto [first, last] = sectionBody(c, section);

@@ -1,0 +1,168 @@
+// The main window: the menu built from the menu table, rights strings
+// applied to menu and toolbar, the caption, commands, and the log viewer.
+#include "app/menutable.h"
+#include "data/query.h"
+#include "fixture.h"
+#include "shell/log_fr.h"
+#include "shell/main.h"
+#include "widgets/datagrid.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+// A rights string granting exactly the given positions (counted from 1).
+QString granting(std::initializer_list<int> positions, int length = 44)
+{
+    QString s(length, QLatin1Char('0'));
+    for (int p : positions)
+        s[p - 1] = QLatin1Char('1');
+    return s;
+}
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDirFixture> fx;
+
+private slots:
+    void init() { fx = std::make_unique<ProgramDirFixture>(); }
+    void cleanup() { fx.reset(); }
+
+    void menuFollowsTheTable()
+    {
+        TMain_form w(fx->ctx());
+        const QList<QAction*> top = w.menuBar()->actions();
+        QStringList captions;
+        for (QAction* a : top)
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{"基本参数(&B)", "档案管理(&D)", "预警提醒(&A)", "关于(&A)"}));
+        QStringList items;
+        for (QAction* a : top) {
+            items << a->objectName();
+            for (QAction* sub : a->menu()->actions())
+                items << sub->objectName();
+        }
+        QStringList expected;
+        for (const MenuEntry& e : menuTable())
+            expected << e.item;
+        QCOMPARE(items, expected);
+        QCOMPARE(rightsNodeCount(), 44);
+        QCOMPARE(w.menuAction(QStringLiteral("N43"))->text(), QStringLiteral("管理费到期提醒"));
+        QVERIFY(w.menuAction(QStringLiteral("N31"))->isSeparator());
+    }
+
+    void loadright_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<QStringList>("hiddenItems");
+        QTest::addColumn<QStringList>("shownItems");
+        QTest::addColumn<QStringList>("buttons"); // visible toolbar buttons
+
+        const QStringList allButtons{"SpeedButton2", "SpeedButton3", "SpeedButton1", "SpeedButton11", "SpeedButton6",
+                                     "SpeedButton8", "SpeedButton4", "SpeedButton10", "SpeedButton16"};
+        QTest::newRow("all granted") << QString(44, QLatin1Char('1')) << QStringList{}
+                                     << QStringList{"N1", "N31", "N29", "A1", "N27"} << allButtons;
+        QTest::newRow("empty string") << QString() << QStringList{"N1", "N2", "N3", "N4", "N10", "A1", "N27"}
+                                      << QStringList{} << QStringList{"SpeedButton16"};
+        QTest::newRow("top menu off, its item on") << granting({3}) << QStringList{"N1"} << QStringList{"N2"}
+                                                  << QStringList{"SpeedButton16"};
+        QTest::newRow("practitioners but not vehicles") << granting({16, 19}) << QStringList{"N4"}
+                                                       << QStringList{"N3", "N34"}
+                                                       << QStringList{"SpeedButton3", "SpeedButton16"};
+        QTest::newRow("short string counts missing positions as not granted")
+            << QStringLiteral("11111") << QStringList{"N5", "N6", "N3"} << QStringList{"N1", "N2", "N31", "N30"}
+            << QStringList{"SpeedButton16"};
+        QTest::newRow("only 1 grants") << QStringLiteral("1x1") << QStringList{"N1"} << QStringList{"N2"}
+                                       << QStringList{"SpeedButton16"};
+        QTest::newRow("button follows its own item") << granting({17, 25, 26}) << QStringList{"N3", "N16"}
+                                                    << QStringList{"N4", "N10", "N19"}
+                                                    << QStringList{"SpeedButton2", "SpeedButton6", "SpeedButton16"};
+    }
+
+    void loadright()
+    {
+        QFETCH(QString, rights);
+        QFETCH(QStringList, hiddenItems);
+        QFETCH(QStringList, shownItems);
+        QFETCH(QStringList, buttons);
+        TMain_form w(fx->ctx());
+        QMap<QString, QRect> before;
+        for (const ToolbarEntry& t : toolbarTable())
+            before[t.button] = w.toolButton(t.button)->geometry();
+        w.loadright(rights);
+        for (const QString& item : hiddenItems)
+            QVERIFY2(!w.menuAction(item)->isVisible(), qPrintable(item));
+        for (const QString& item : shownItems)
+            QVERIFY2(w.menuAction(item)->isVisible(), qPrintable(item));
+        QStringList visible;
+        for (const ToolbarEntry& t : toolbarTable()) {
+            QToolButton* b = w.toolButton(t.button);
+            if (b->isVisibleTo(b->parentWidget()))
+                visible << t.button;
+            QCOMPARE(b->geometry(), before[t.button]); // a hidden button leaves a gap
+        }
+        QCOMPARE(visible, buttons);
+    }
+
+    void captionNamesTheCompany()
+    {
+        fx->state.companyName = QStringLiteral("宏达物流");
+        TMain_form w(fx->ctx());
+        w.FormActivate();
+        QCOMPARE(w.windowTitle(), QStringLiteral("宏达物流货运车辆管理系统 正式版"));
+    }
+
+    void commands()
+    {
+        TMain_form w(fx->ctx());
+        ModalDriver driver;
+        w.menuAction(QStringLiteral("N32"))->trigger();
+        QCOMPARE(driver.modalsOpened, QStringList{"Tlog_form"});
+        w.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
+        QCOMPARE(driver.texts(), QStringList{"该功能尚在建设中"});
+        QCOMPARE(driver.shown.first().caption, QStringLiteral("信息"));
+    }
+
+    void missingBackgroundPicture()
+    {
+        fx->dm().settings().write(QStringLiteral("UserInfo"), QStringLiteral("bj"), QStringLiteral("没有这个文件.jpg"));
+        ModalDriver driver;
+        TMain_form w(fx->ctx());
+        QCOMPARE(driver.shown.size(), 1);
+        QVERIFY(driver.lastText().contains(QStringLiteral("没有这个文件.jpg")));
+        QVERIFY(w.background()->picture().isNull());
+    }
+
+    void logViewerKeepsTiesAndCounts()
+    {
+        for (int i = 0; i < 99; ++i)
+            fx->exec(QStringLiteral("insert into LOG (日期,事件) values ('2026-12-10','新%1')").arg(i));
+        for (int i = 0; i < 3; ++i)
+            fx->exec(QStringLiteral("insert into LOG (日期,事件) values ('2026-12-09','旧%1')").arg(i));
+        fx->exec(QStringLiteral("insert into LOG (日期,事件) values ('2026-12-01','更旧')"));
+        Tlog_form w(fx->ctx());
+        auto* grid = w.findChild<DataGrid*>(QStringLiteral("cxGrid1"));
+        QCOMPARE(grid->footerText(QStringLiteral("日期")), QStringLiteral("102"));
+        QCOMPARE(grid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("事件"));
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("2026-12-10"));
+        w.findChild<QPushButton*>(QStringLiteral("suiButton1"))->click();
+        QCOMPARE(grid->footerText(QStringLiteral("日期")), QStringLiteral("103"));
+    }
+
+    void emptyLog()
+    {
+        Tlog_form w(fx->ctx());
+        auto* grid = w.findChild<DataGrid*>(QStringLiteral("cxGrid1"));
+        QCOMPARE(grid->footerText(QStringLiteral("日期")), QStringLiteral("0"));
+        QCOMPARE(grid->model()->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "test_main.moc"
