@@ -116,7 +116,7 @@ private slots:
         QTest::addColumn<int>("digits");
         QTest::newRow("ascii") << QStringLiteral("abc") << 6;
         QTest::newRow("chinese") << QStringLiteral("货运公司") << 16;
-        QTest::newRow("mixed") << QStringLiteral("D:\\货运\\data.db 1") << 32;
+        QTest::newRow("mixed") << QStringLiteral("D:\\货运\\data.db 1") << 34;
     }
     void roundTrip()
     {
@@ -183,6 +183,7 @@ private slots:
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("text");
         QTest::newRow("odd length") << QStringLiteral("413") << QStringLiteral("A0");
+        QTest::newRow("odd length zero pad") << QStringLiteral("414") << QStringLiteral("A@");
         QTest::newRow("lower case") << QStringLiteral("d6d0") << QStringLiteral("中");
         QTest::newRow("mixed case") << QStringLiteral("6a4B") << QStringLiteral("jK");
     }
@@ -199,7 +200,6 @@ private slots:
         QTest::addColumn<QString>("badPair");
         QTest::newRow("4G") << QStringLiteral("4G") << QStringLiteral("4G");
         QTest::newRow("later pair") << QStringLiteral("41Z2") << QStringLiteral("Z2");
-        QTest::newRow("odd bad digit") << QStringLiteral("414") << QString(); // "40" is fine
         QTest::newRow("blank") << QStringLiteral(" 1") << QStringLiteral(" 1");
         QTest::newRow("sign") << QStringLiteral("+1") << QStringLiteral("+1");
     }
@@ -207,10 +207,6 @@ private slots:
     {
         QFETCH(QString, hex);
         QFETCH(QString, badPair);
-        if (badPair.isEmpty()) {
-            QCOMPARE(pub::HexDecode(hex), QStringLiteral("A@"));
-            return;
-        }
         try {
             pub::HexDecode(hex);
             QFAIL("no hb::Error thrown");
