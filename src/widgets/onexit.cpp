@@ -1,0 +1,30 @@
+#include "widgets/onexit.h"
+
+#include "widgets/guard.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+class ExitFilter : public QObject {
+public:
+    ExitFilter(QWidget* box, std::function<void()> handler) : QObject(box), box_(box), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == box_ && event->type() == QEvent::FocusOut)
+            guard(box_->window(), handler_);
+        return false;
+    }
+
+private:
+    QWidget* box_;
+    std::function<void()> handler_;
+};
+} // namespace
+
+void onExit(QWidget* box, std::function<void()> handler)
+{
+    box->installEventFilter(new ExitFilter(box, std::move(handler)));
+}

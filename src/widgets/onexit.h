@@ -1,0 +1,10 @@
+#pragma once
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+// Runs a handler whenever a box loses the keyboard focus (its "exit"), also
+// when its text did not change; the handler runs inside the general error
+// handler of the box's window.
+void onExit(QWidget* box, std::function<void()> handler);

@@ -1,0 +1,128 @@
+// The data grid over a query: model consistency, display formats, footer,
+// colour rules, check-box writes and pinyin sorting.
+#include "data/query.h"
+#include "fixture.h"
+#include "widgets/datagrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTest>
+
+class TestGrid : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDirFixture> fx;
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramDirFixture>();
+        const char* rows[][4] = {{"张三", "100.5", "2026-01-02", "1"}, {"李四", "0.126", "2026-03-04", "0"},
+                                 {"王五", "20", "1900-01-01", "0"}, {"阿明", "7", "2025-12-31", "0"}};
+        int n = 1;
+        for (const auto& r : rows)
+            fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名,吨位,到期时间,选择) values ('S%1',%1,'%2',%3,'%4',%5)")
+                         .arg(n++)
+                         .arg(QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]), QString::fromUtf8(r[3])));
+    }
+    void cleanup() { fx.reset(); }
+
+    void modelStaysConsistent()
+    {
+        data::Query q(fx->dm().DataBase);
+        QueryModel model(&q);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        QCOMPARE(model.rowCount(), 4);
+        q.append();
+        q.setField(QStringLiteral("姓名"), QStringLiteral("赵六"));
+        q.post();
+        QCOMPARE(model.rowCount(), 5);
+        q.setRow(0);
+        q.remove();
+        QCOMPARE(model.rowCount(), 4);
+        q.close();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void formatsFooterAndColours()
+    {
+        data::Query q(fx->dm().DataBase);
+        DataGrid grid;
+        grid.setQuery(&q);
+        grid.setColumns({{QStringLiteral("选择"), {}, {}, true, 0},
+                         {QStringLiteral("姓名"), QStringLiteral("车主"), {}, false, 0},
+                         {QStringLiteral("吨位"), {}, QStringLiteral("0.00"), false, 0},
+                         {QStringLiteral("到期时间"), {}, QStringLiteral("yyyy-MM-dd"), false, 0},
+                         {QStringLiteral("驾驶员姓名"), {}, {}, false, 0}});
+        grid.setFooter({{QStringLiteral("选择"), FooterCell::Count, {}}, {QStringLiteral("吨位"), FooterCell::Sum, QStringLiteral("0.00")}});
+        grid.setTextColor([&q](int row, const QString& field) {
+            return field == QStringLiteral("到期时间") && q.value(row, q.columnIndex(field)).toDate() < QDate(2026, 1, 1) ? QColor(Qt::red) : QColor();
+        });
+        QCOMPARE(grid.footerText(QStringLiteral("选择")), QStringLiteral("0"));
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        QAbstractItemModel* m = grid.model();
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("车主"));
+        QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("吨位"));
+        QCOMPARE(m->index(1, 2).data().toString(), QStringLiteral("0.13"));
+        QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("2026-01-02"));
+        QCOMPARE(m->index(0, 4).data().toString(), QString()); // a field the statement does not deliver
+        QCOMPARE(m->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m->index(3, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(!m->index(0, 3).data(Qt::ForegroundRole).isValid());
+        QCOMPARE(grid.footerText(QStringLiteral("选择")), QStringLiteral("4"));
+        QCOMPARE(grid.footerText(QStringLiteral("吨位")), QStringLiteral("127.63"));
+    }
+
+    void tickWritesTheRowAtOnce()
+    {
+        data::Query q(fx->dm().DataBase);
+        DataGrid grid;
+        grid.setQuery(&q);
+        grid.setColumns({{QStringLiteral("选择"), {}, {}, true, 0}, {QStringLiteral("姓名"), {}, {}, false, 0}});
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        QVERIFY(!(grid.model()->flags(grid.model()->index(1, 0)) & Qt::ItemIsUserCheckable)); // read-only grid
+        grid.setCheckEditable(true);
+        QVERIFY(grid.model()->setData(grid.model()->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(grid.model()->setData(grid.model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(序列号) from carinfo where 选择=1")).toString(), QStringLiteral("S2"));
+        QVERIFY(!grid.model()->flags(grid.model()->index(1, 1)).testFlag(Qt::ItemIsUserCheckable));
+    }
+
+    void headerClickSortsInPinyinOrder()
+    {
+        data::Query q(fx->dm().DataBase);
+        DataGrid grid;
+        grid.setQuery(&q);
+        grid.setColumns({{QStringLiteral("姓名"), {}, {}, false, 0}, {QStringLiteral("吨位"), {}, {}, false, 0}});
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        auto column = [&grid](int c) {
+            QStringList out;
+            for (int r = 0; r < grid.view()->model()->rowCount(); ++r)
+                out << grid.view()->model()->index(r, c).data().toString();
+            return out;
+        };
+        emit grid.view()->horizontalHeader()->sectionClicked(0);
+        QCOMPARE(column(0), (QStringList{"阿明", "李四", "王五", "张三"}));
+        emit grid.view()->horizontalHeader()->sectionClicked(0);
+        QCOMPARE(column(0), (QStringList{"张三", "王五", "李四", "阿明"}));
+        emit grid.view()->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(column(1), (QStringList{"0.126", "7", "20", "100.5"}));
+        // The query's current row follows the row clicked in the sorted view.
+        QSignalSpy clicked(&grid, &DataGrid::cellClicked);
+        grid.view()->setCurrentIndex(grid.view()->model()->index(0, 0));
+        QCOMPARE(q.text(QStringLiteral("姓名")), QStringLiteral("李四"));
+        emit grid.view()->clicked(grid.view()->model()->index(3, 0));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().at(0).toInt(), 0); // 张三 is the query's first row
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "test_grid.moc"
