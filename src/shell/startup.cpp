@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QStyleFactory>
 
 void applySkin(QApplication& app, const QString& skinFile)
@@ -40,6 +41,9 @@ int runProgram(QApplication& app, const QString& programDir)
     }
     if (!main.FormShow())
         return 0;
+    // Without a window manager "maximised" means nothing: cover the screen.
+    if (QScreen* screen = main.screen())
+        main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     main.FormActivate();
     return app.exec();
