@@ -1,29 +1,118 @@
 #include "reports/reports.h"
 
-#include <QWidget>
-
+#include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/query.h"
+#include "reports/prepared.h"
+#include "reports/preview.h"
+#include "reports/template.h"
+#include "reports/workbook.h"
+#include "util/error.h"
+#include "widgets/modaldialog.h"
+#include "widgets/msg.h"
 
-// Temporary: the engine and the export are being written; these entry points
-// keep the library linkable for the subsystems that call them.
+#include <QApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QProgressDialog>
+
 namespace reports {
+
+namespace {
+
+// The wait cursor for as long as the export runs.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A closed list has no rows to count: the data layer says so in its own words.
+void requireOpen(const data::Query& list)
+{
+    if (list.isActive())
+        return;
+    (void)list.field(QString()); // raises the data layer's error for a closed list
+    throw data::DataError(QStringLiteral("数据集没有打开"));
+}
+
+} // namespace
 
 void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString& templateFile,
                           data::Query& list, const QList<MemoFill>& fills)
 {
-    Q_UNUSED(window);
-    Q_UNUSED(ctx);
-    Q_UNUSED(templateFile);
-    Q_UNUSED(list);
-    Q_UNUSED(fills);
+    const QString relative = QStringLiteral("Report/") + templateFile;
+    const QString path = ctx.dm.filePath(relative);
+    if (!QFileInfo(path).isFile()) {
+        msg::warning(window, QStringLiteral("找不到报表模板文件 %1，不能打印！").arg(relative));
+        return;
+    }
+    Template tmpl;
+    try {
+        tmpl = loadTemplate(path);
+    } catch (const hb::Error& e) {
+        msg::error(window, e.text());
+        return;
+    }
+    for (const MemoFill& f : fills)
+        tmpl.fill(f.name, f.text); // a template without that object is printed as it is
+
+    if (!list.isActive())
+        list.open(); // with the statement it holds; it stays open afterwards
+
+    std::unique_ptr<PreparedReport> report;
+    try {
+        report = std::make_unique<PreparedReport>(std::move(tmpl), list,
+                                                  ReportContext{ctx.state.companyName, QDate::currentDate()});
+    } catch (const data::DataError&) {
+        throw;
+    } catch (const hb::Error& e) {
+        msg::error(window, e.text());
+        return;
+    }
+    ReportPreview preview(*report, window);
+    execModal(&preview);
 }
 
 void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetTitle)
 {
-    Q_UNUSED(window);
-    Q_UNUSED(list);
-    Q_UNUSED(sheetTitle);
+    const QString filter = QStringLiteral("Excel文档(*.xlsx)|*.xlsx");
+    requireOpen(list);
+    if (list.recordCount() == 0) {
+        msg::error(window, QStringLiteral("没有数据可供导出！"));
+        return;
+    }
+    QString path = msg::saveFile(window, QStringLiteral("导出Excel"), filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+
+    WorkbookResult result;
+    {
+        WaitCursor wait;
+        QProgressDialog progress(sheetTitle, QStringLiteral("取消"), 0, list.recordCount(), window);
+        progress.setObjectName(QStringLiteral("exportProgress"));
+        progress.setWindowTitle(sheetTitle);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        result = writeWorkbook(list, path, sheetTitle, [&progress](int done, int) {
+            progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    }
+    if (result.cancelled)
+        return;
+    if (!result.written) {
+        msg::error(window, QStringLiteral("Excel文档导出到路径 %1 失败：%2").arg(path, result.error));
+        return;
+    }
+    msg::info(window, QStringLiteral("Excel文档导出到路径 ") + path + QStringLiteral(" 成功！"));
 }
 
 } // namespace reports

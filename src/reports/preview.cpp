@@ -1,0 +1,215 @@
+#include "reports/preview.h"
+
+#include "reports/prepared.h"
+#include "reports/render.h"
+#include "widgets/guard.h"
+#include "widgets/msg.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace reports {
+
+// One page drawn on demand at the zoom of the preview: a report of thousands
+// of pages costs no more to show than a report of one.
+class ReportPreview::PageView : public QWidget {
+public:
+    PageView(const PreparedReport& report, QWidget* parent) : QWidget(parent), report_(report)
+    {
+        setObjectName(QStringLiteral("previewPage"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void show(int page, double zoom)
+    {
+        page_ = page;
+        const QSizeF mm = report_.tmpl().paperMm();
+        const double px = logicalDpiX() / 25.4 * zoom;
+        setFixedSize(QSize(int(mm.width() * px + 0.5), int(mm.height() * px + 0.5)));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        renderPage(report_, page_, p, QRectF(rect()));
+    }
+
+private:
+    const PreparedReport& report_;
+    int page_ = 0;
+};
+
+ReportPreview::ReportPreview(const PreparedReport& report, QWidget* parent)
+    : ModalDialog(parent), report_(report), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(QStringLiteral("打印预览"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    applyPaper(report_, *printer_);
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("previewToolBar"));
+    auto add = [this, bar](const char* name, const QString& text, void (ReportPreview::*handler)()) {
+        QAction* a = bar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, handler] { guard(this, [&] { (this->*handler)(); }); });
+        return a;
+    };
+    add("actPrint", QStringLiteral("打印"), &ReportPreview::printReport);
+    add("actPdf", QStringLiteral("保存PDF"), &ReportPreview::saveAsPdf);
+    add("actPageSetup", QStringLiteral("页面设置"), &ReportPreview::pageSetup);
+    bar->addSeparator();
+    add("actZoomIn", QStringLiteral("放大"), &ReportPreview::zoomIn);
+    add("actZoomOut", QStringLiteral("缩小"), &ReportPreview::zoomOut);
+    add("actActualSize", QStringLiteral("100%"), &ReportPreview::actualSize);
+    bar->addSeparator();
+    add("actFirst", QStringLiteral("首页"), &ReportPreview::firstPage);
+    add("actPrevious", QStringLiteral("上一页"), &ReportPreview::previousPage);
+    add("actNext", QStringLiteral("下一页"), &ReportPreview::nextPage);
+    add("actLast", QStringLiteral("末页"), &ReportPreview::lastPage);
+    pageLabel_ = new QLabel(this);
+    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
+    bar->addWidget(pageLabel_);
+    bar->addSeparator();
+    QAction* close = bar->addAction(QStringLiteral("关闭"));
+    close->setObjectName(QStringLiteral("actClose"));
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("previewArea"));
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    view_ = new PageView(report_, scroll_);
+    scroll_->setWidget(view_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(scroll_, 1);
+
+    showPage(0, 1.0);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::showPage(int page, double zoom)
+{
+    page_ = std::clamp(page, 0, std::max(0, report_.pageCount() - 1));
+    zoom_ = std::clamp(zoom, 0.1, 8.0);
+    view_->show(page_, zoom_);
+    pageLabel_->setText(QStringLiteral(" 第 %1 页 / 共 %2 页  %3% ")
+                            .arg(page_ + 1)
+                            .arg(report_.pageCount())
+                            .arg(qRound(zoom_ * 100)));
+}
+
+void ReportPreview::printReport()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(printer_->pageLayout());
+    printer.setFullPage(true);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setMinMax(1, report_.pageCount());
+    if (execModal(&dialog) != QDialog::Accepted)
+        return;
+    printer.setFullPage(true);
+    if (!printPages(report_, printer))
+        msg::error(this, QStringLiteral("打印机不能开始打印！"));
+}
+
+void ReportPreview::saveAsPdf()
+{
+    QString path = msg::saveFile(this, QStringLiteral("保存为PDF"), QStringLiteral("PDF文档(*.pdf)|*.pdf"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    // Written beside the target and put in its place only when complete.
+    const QFileInfo target(path);
+    const QString temp = target.dir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temp);
+        printer.setPageLayout(printer_->pageLayout());
+        printer.setFullPage(true);
+        printer.setCreator(QStringLiteral("Haulbook"));
+        if (!printPages(report_, printer) || !QFileInfo::exists(temp)) {
+            QFile::remove(temp);
+            msg::error(this, QStringLiteral("PDF文档不能写入：") + path);
+            return;
+        }
+    }
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        QFile::remove(temp);
+        msg::error(this, QStringLiteral("文件 %1 不能覆盖！").arg(path));
+        return;
+    }
+    if (!QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        msg::error(this, QStringLiteral("PDF文档不能写入：") + path);
+        return;
+    }
+    msg::info(this, QStringLiteral("PDF文档保存到路径 ") + path + QStringLiteral(" 成功！"));
+}
+
+void ReportPreview::pageSetup()
+{
+    QPageSetupDialog dialog(printer_.get(), this);
+    dialog.setWindowTitle(QStringLiteral("页面设置"));
+    execModal(&dialog);
+}
+
+void ReportPreview::zoomIn()
+{
+    showPage(page_, zoom_ * 1.25);
+}
+
+void ReportPreview::zoomOut()
+{
+    showPage(page_, zoom_ / 1.25);
+}
+
+void ReportPreview::actualSize()
+{
+    showPage(page_, 1.0);
+}
+
+void ReportPreview::firstPage()
+{
+    showPage(0, zoom_);
+}
+
+void ReportPreview::previousPage()
+{
+    showPage(page_ - 1, zoom_);
+}
+
+void ReportPreview::nextPage()
+{
+    showPage(page_ + 1, zoom_);
+}
+
+void ReportPreview::lastPage()
+{
+    showPage(report_.pageCount() - 1, zoom_);
+}
+
+} // namespace reports
