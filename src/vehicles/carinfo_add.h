@@ -3,19 +3,40 @@
 
 #include <memory>
 
+class QWidget;
 struct AppContext;
+namespace data {
+class Query;
+}
 namespace Ui {
 class Tcarinfo_add;
 }
 
-// The new vehicle entry window.
+// The new vehicle entry window: stays open for any number of vehicles; after
+// each stored vehicle it clears most boxes and offers the next archive number.
 class Tcarinfo_add : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tcarinfo_add(AppContext& ctx, QWidget* parent = nullptr);
     ~Tcarinfo_add() override;
 
+    void suiButton1Click(); // add
+    void suiButton2Click(); // exit
+    void cxImage1DblClick();
+    void cxImage2DblClick();
+    void cxImage3DblClick();
+
 private:
+    void FormCreate();
+    void fillPickLists();
+    // Stores the vehicle and its log entry together; false (with the message
+    // shown) when nothing was stored.
+    bool store(const QString& serial);
+    void advanceCounters(QStringList& problems);
+    void resetBoxes();
+    QWidget* box(const char* name) const;
+
     AppContext& ctx_;
     std::unique_ptr<Ui::Tcarinfo_add> ui;
+    data::Query* ADOQuery1;
 };

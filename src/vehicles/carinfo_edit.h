@@ -3,20 +3,38 @@
 
 #include <memory>
 
+class Binder;
+class PhotoBox;
 struct AppContext;
+namespace data {
+class Query;
+}
 namespace Ui {
 class Tcarinfo_edit;
 }
 
 // The vehicle edit window: the record whose serial the vehicle list left in
-// the application state.
+// the application state, in data-bound boxes; read-only for a user who may
+// not change records.
 class Tcarinfo_edit : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tcarinfo_edit(AppContext& ctx, QWidget* parent = nullptr);
     ~Tcarinfo_edit() override;
 
+    void suiButton1Click(); // save
+    void suiButton2Click(); // exit
+    void cxDBImage1DblClick();
+    void cxDBImage2DblClick();
+    void cxDBImage3DblClick();
+
 private:
+    void FormCreate();
+    void viewPicture(PhotoBox* box);
+
     AppContext& ctx_;
     std::unique_ptr<Ui::Tcarinfo_edit> ui;
+    data::Query* ADOQuery1;
+    data::Query* Temp;
+    Binder* DataSource1;
 };

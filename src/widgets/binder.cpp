@@ -102,15 +102,17 @@ QStringList Binder::modifiedFields() const
     return fields;
 }
 
-void Binder::post()
+bool Binder::post()
 {
     if (!isModified())
-        return;
+        return false;
     query_->edit();
+    bool changed = false;
     try {
         for (const Binding& b : bindings_)
             if (b.changed)
                 query_->setField(b.field, b.read());
+        changed = query_->isModified();
         query_->post();
     } catch (...) {
         query_->cancel();
@@ -119,6 +121,7 @@ void Binder::post()
     for (Binding& b : bindings_)
         b.changed = false;
     emit modifiedChanged(false);
+    return changed;
 }
 
 void Binder::cancel()

@@ -36,8 +36,9 @@ public:
     QStringList modifiedFields() const;
     // Writes the pending changes into the current row and posts it (nothing
     // when there are none). On an error the row is left unchanged and the
-    // boxes keep the user's input.
-    void post();
+    // boxes keep the user's input. True when a value of the row changed (a box
+    // edited back to its stored value is no change).
+    bool post();
     // Drops the pending changes and fills the boxes again.
     void cancel();
     void setReadOnly(bool readOnly);

@@ -26,6 +26,12 @@ void PhotoBox::setPicture(const QByteArray& jpeg)
     update();
 }
 
+void PhotoBox::setStretch(bool stretch)
+{
+    stretch_ = stretch;
+    update();
+}
+
 QByteArray PhotoBox::readPictureFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -90,7 +96,17 @@ void PhotoBox::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const QRect area = contentsRect();
     if (!pixmap_.isNull()) {
-        p.drawPixmap(area, pixmap_);
+        if (stretch_) {
+            p.drawPixmap(area, pixmap_);
+        } else {
+            QSize size = pixmap_.size();
+            if (size.width() > area.width() || size.height() > area.height())
+                size.scale(area.size(), Qt::KeepAspectRatio);
+            QRect target(QPoint(0, 0), size);
+            target.moveCenter(area.center());
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawPixmap(target, pixmap_);
+        }
         return;
     }
     p.setPen(palette().placeholderText().color());

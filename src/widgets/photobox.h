@@ -21,6 +21,11 @@ public:
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool isReadOnly() const { return readOnly_; }
 
+    // Stretched to the box (the default), or shown at its own size, centred
+    // and scaled down only when it is larger than the box.
+    void setStretch(bool stretch);
+    bool stretches() const { return stretch_; }
+
     // The user's actions (also used by the context menu): a file that is no
     // picture or is too large gets a message and changes nothing.
     bool loadFromFile(const QString& path);
@@ -42,4 +47,5 @@ private:
     QByteArray bytes_;
     QPixmap pixmap_;
     bool readOnly_ = false;
+    bool stretch_ = true;
 };

@@ -1,0 +1,135 @@
+#include "vehicles/carinfo_edit.h"
+
+#include "ui_carinfo_edit.h"
+
+#include "app/appstate.h"
+#include "app/dmp.h"
+#include "data/query.h"
+#include "util/error.h"
+#include "vehicles/carfields.h"
+#include "vehicles/image_fr.h"
+#include "widgets/binder.h"
+#include "widgets/guard.h"
+#include "widgets/msg.h"
+#include "widgets/photobox.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+Tcarinfo_edit::Tcarinfo_edit(AppContext& ctx, QWidget* parent)
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_edit>())
+{
+    ui->setupUi(this);
+    carfields::applyFormFont(this);
+    ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
+    Temp = new data::Query(ctx_.dm.DataBase, this);
+    DataSource1 = new Binder(ADOQuery1, this);
+
+    for (const carfields::Field& f : carfields::fields()) {
+        QWidget* b = findChild<QWidget*>(QString::fromUtf8(f.editBox));
+        const QString column = QString::fromUtf8(f.column);
+        if (auto* e = qobject_cast<QLineEdit*>(b))
+            DataSource1->bind(e, column);
+        else if (auto* d = qobject_cast<QDateEdit*>(b))
+            DataSource1->bind(d, column);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(b))
+            DataSource1->bind(m, column);
+        else if (auto* p = qobject_cast<PhotoBox*>(b))
+            DataSource1->bind(p, column);
+        else
+            qFatal("vehicle edit window: no box %s", f.editBox);
+    }
+
+    onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcarinfo_edit::suiButton1Click);
+    onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcarinfo_edit::suiButton2Click);
+    onSignal(ui->cxDBImage1, &PhotoBox::doubleClicked, this, &Tcarinfo_edit::cxDBImage1DblClick);
+    onSignal(ui->cxDBImage2, &PhotoBox::doubleClicked, this, &Tcarinfo_edit::cxDBImage2DblClick);
+    onSignal(ui->cxDBImage3, &PhotoBox::doubleClicked, this, &Tcarinfo_edit::cxDBImage3DblClick);
+    guard(this, [this] { FormCreate(); });
+}
+
+Tcarinfo_edit::~Tcarinfo_edit() = default;
+
+void Tcarinfo_edit::FormCreate()
+{
+    ADOQuery1->close();
+    ADOQuery1->clear();
+    ADOQuery1->add(QStringLiteral("select * from carinfo where 序列号=:xh"));
+    ADOQuery1->setParam(QStringLiteral("xh"), ctx_.state.SelectedSerial);
+    ADOQuery1->open();
+    DataSource1->load();
+    // Decided once: a user who may not change records cannot change the
+    // boxes, the photos included.
+    if (ctx_.state.readOnly())
+        DataSource1->setReadOnly(true);
+}
+
+void Tcarinfo_edit::suiButton1Click()
+{
+    if (!DataSource1->isModified()) {
+        DataSource1->cancel();
+        accept();
+        return;
+    }
+    // The record may have been deleted since the window opened: then there is
+    // nothing to change, and the user is told so instead of seeing a save.
+    bool stored = ADOQuery1->isActive() && !ADOQuery1->eof();
+    if (stored) {
+        Temp->close();
+        Temp->clear();
+        Temp->add(QStringLiteral("select count(*) as 数量 from carinfo where 序列号=:xh"));
+        Temp->setParam(QStringLiteral("xh"), ADOQuery1->text(QStringLiteral("序列号")));
+        Temp->open();
+        stored = Temp->field(QStringLiteral("数量")).toLongLong() > 0;
+        Temp->close();
+    }
+    if (!stored) {
+        DataSource1->cancel();
+        msg::warning(this, QStringLiteral("找不到这辆车的档案（可能已被删除），修改没有保存！"));
+        accept();
+        return;
+    }
+
+    bool changed = false;
+    try {
+        changed = DataSource1->post();
+    } catch (const hb::Error& e) {
+        throw hb::Error(QStringLiteral("车辆信息没有保存：\n") + e.text());
+    }
+    if (changed) {
+        ctx_.state.pendingLog = QStringLiteral("编辑车辆信息，车号：") + ADOQuery1->text(QStringLiteral("车号"))
+            + QStringLiteral(" 挂车号：") + ADOQuery1->text(QStringLiteral("挂车号"));
+        try {
+            ctx_.dm.insertlog();
+        } catch (const hb::Error& e) {
+            msg::error(this, QStringLiteral("车辆信息已保存，但操作日志没有写入：\n") + e.text());
+        }
+    }
+    accept();
+}
+
+void Tcarinfo_edit::suiButton2Click()
+{
+    reject();
+}
+
+void Tcarinfo_edit::viewPicture(PhotoBox* box)
+{
+    openModal<Timage_form>(this, box);
+}
+
+void Tcarinfo_edit::cxDBImage1DblClick()
+{
+    viewPicture(ui->cxDBImage1);
+}
+
+void Tcarinfo_edit::cxDBImage2DblClick()
+{
+    viewPicture(ui->cxDBImage2);
+}
+
+void Tcarinfo_edit::cxDBImage3DblClick()
+{
+    viewPicture(ui->cxDBImage3);
+}
