@@ -68,6 +68,10 @@ void renderPage(const PreparedReport& report, int page, QPainter& p, const QRect
 
     QFont font;
     font.setFamilies(fontFamilies(t.fontFamily));
+    // Without shaping every glyph keeps its character, so the text of a PDF
+    // can be searched and copied (shaped digits after a letter lose theirs).
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setKerning(false);
     const double left = t.printableMm().left();
     for (const PlacedBand& pb : report.layout(page)) {
         for (const TextObject& o : pb.band->objects) {

@@ -41,6 +41,11 @@ TextObject* Template::object(const QString& name)
     return nullptr;
 }
 
+const TextObject* Template::object(const QString& name) const
+{
+    return const_cast<Template*>(this)->object(name);
+}
+
 bool Template::fill(const QString& name, const QString& text)
 {
     TextObject* o = object(name);

@@ -45,6 +45,7 @@ struct Template {
 
     // The object of that name, compared without regard to case; nullptr when none.
     TextObject* object(const QString& name);
+    const TextObject* object(const QString& name) const;
     // Replaces the whole text of the named object; false when there is none.
     bool fill(const QString& name, const QString& text);
 
