@@ -36,7 +36,7 @@ enum class List { None, Plates, Brands, Insurers, Colours };
 
 struct Field {
     const char* column;   // carinfo column
-    const char* label;    // label beside the entry box
+    const char* label;    // how messages name the box
     const char* entryBox; // box of the entry window
     Entry entry;
     const char* start;    // start text of a text or number box

@@ -133,13 +133,13 @@ void Tcarinfo_add::suiButton1Click()
             values.emplace_back(QString::fromUtf8(f.alsoColumn), v);
     }
 
-    const QString serial = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + pub::RandomLetters(4);
     const QString logText = QStringLiteral("新增车辆信息，车号：") + ui->suiComboBox1->currentText()
         + QStringLiteral(" 挂车号：") + ui->suiComboBox3->currentText();
 
     try {
         // The row and its log entry are stored together or not at all.
         data::Transaction transaction(ctx_.dm.DataBase);
+        const QString serial = newSerial();
         ADOQuery1->close();
         ADOQuery1->clear();
         ADOQuery1->add(QStringLiteral("select top 1 * from carinfo"));
@@ -185,6 +185,24 @@ void Tcarinfo_add::suiButton1Click()
         msg::warning(this, QStringLiteral("车辆信息已添加（档案号 %1）。\n").arg(number) + problems.join(QStringLiteral("\n")));
     resetBoxes();
     ui->suiEdit1->setFocus();
+}
+
+QString Tcarinfo_add::newSerial()
+{
+    // Today's date as yyMMdd and four random letters; a serial that another
+    // vehicle already has is drawn again, so that the serial stays a key.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    data::Query taken(ctx_.dm.DataBase);
+    taken.add(QStringLiteral("select count(*) as 数量 from carinfo where 序列号=:xh"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString serial = day + pub::RandomLetters(4);
+        taken.close();
+        taken.setParam(QStringLiteral("xh"), serial);
+        taken.open();
+        if (taken.field(QStringLiteral("数量")).toLongLong() == 0)
+            return serial;
+    }
+    throw hb::Error(QStringLiteral("无法生成新的序列号"));
 }
 
 void Tcarinfo_add::resetBoxes()

@@ -29,10 +29,8 @@ public:
 private:
     void FormCreate();
     void fillPickLists();
-    // Stores the vehicle and its log entry together; false (with the message
-    // shown) when nothing was stored.
-    bool store(const QString& serial);
-    void advanceCounters(QStringList& problems);
+    // A serial that no stored vehicle has yet.
+    QString newSerial();
     void resetBoxes();
     QWidget* box(const char* name) const;
 
