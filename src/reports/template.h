@@ -8,6 +8,28 @@
 
 // A report template: one XML file under Report/ describing the paper, the
 // bands and the text objects printed on them. Lengths are millimetres.
+//
+//   <report size="9">                        default font size in points
+//     <page size="A4" orientation="landscape" left="10" top="10" right="10" bottom="10"
+//           font="Noto Sans CJK SC"/>         or width="..." height="..." for other paper
+//     <band type="title" height="12">        first page only
+//       <text name="memo2" x="0" y="0" width="277" height="11" size="16" bold="true"
+//             align="center">车辆档案台账报表</text>
+//     </band>
+//     <band type="pageheader" height="15">   every page: company, date, column headings
+//     <band type="detail" height="7" frame="true">   once per row
+//       <text width="20">[车号]</text>        x left out: right after the object before
+//       <text width="20" format="0.00" align="right">[还款总金额]</text>
+//     </band>
+//     <band type="summary" height="7">       after the last row: [count], [sum(列名)]
+//     <band type="pagefooter" height="6">    bottom of every page: 第 [page] 页 / 共 [pages] 页
+//   </report>
+//
+// Placeholders: [列名] a column of the list (by name, without regard to case),
+// [date] the print date, [company] the company name, [page] and [pages], [count]
+// the number of rows, [sum(列名)] a column total, [row] the line number. A
+// format ("0.00", "#,##0.00", "yyyy-MM-dd") applies to column values and sums.
+// Bands may carry size, bold and frame for all their objects.
 namespace reports {
 
 enum class BandKind { Title, PageHeader, Detail, Summary, PageFooter };
