@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,6 +332,58 @@ private slots:
         if (samples::haveTool(QStringLiteral("pdfinfo")))
             QCOMPARE(samples::pdfPages(fx->file(written)), 2);
         QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Printing goes through the print dialog, run like every other window;
+    // the pages chosen there are the pages printed.
+    void printDialogChoosesPages_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all pages") << true << 0 << 0 << 3;
+        QTest::newRow("page 2 only") << true << 2 << 2 << 1;
+        QTest::newRow("from 2 on") << true << 2 << 9 << 2;
+        QTest::newRow("cancelled") << false << 0 << 0 << 0;
+    }
+    void printDialogChoosesPages()
+    {
+        QFETCH(bool, accept);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, pages);
+        samples::addVehicles(*fx, 60);
+        const QString pdf = fx->file(QStringLiteral("printed.pdf"));
+        ModalDriver driver;
+        driver.onModal([](QDialog* d) {
+            child<QAction>(d, "actPrint")->trigger();
+            return int(QDialog::Rejected);
+        });
+        driver.onModal([&](QDialog* d) {
+            auto* dialog = qobject_cast<QPrintDialog*>(d);
+            if (!dialog || !accept)
+                return int(QDialog::Rejected);
+            QPrinter* printer = dialog->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            if (from > 0) {
+                printer->setPrintRange(QPrinter::PageRange);
+                printer->setFromTo(from, to);
+            }
+            return int(QDialog::Accepted);
+        });
+        data::Query q(fx->dm().DataBase);
+        openVehicles(q);
+        PrintThroughTemplate(nullptr, fx->ctx(), QStringLiteral("cxcl.fr3"), q);
+        QCOMPARE(driver.modalsOpened.size(), 2);
+        QVERIFY(driver.shown.isEmpty());
+        QCOMPARE(QFileInfo::exists(pdf), pages > 0);
+        if (pages > 0 && samples::haveTool(QStringLiteral("pdfinfo"))) {
+            QCOMPARE(samples::pdfPages(pdf), pages);
+            if (from == 2)
+                QVERIFY(samples::pdfText(pdf, 1).contains(QStringLiteral("第 2 页 / 共 3 页")));
+        }
     }
 
     void pdfToAMissingFolderFails()
