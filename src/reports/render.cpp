@@ -16,29 +16,34 @@ namespace {
 constexpr double PointMm = 25.4 / 72.0;
 constexpr double PaddingMm = 0.8;
 
-// Draws text inside box: on one line when it fits, else wrapped, else in a
-// smaller font; what still does not fit is clipped, never spilled.
-void drawFitted(QPainter& p, const QRectF& box, const QString& text, QFont font, Qt::Alignment align)
+// Draws text inside box: on one line when it fits, in a font up to a quarter
+// smaller when that makes it fit (unless wrapping comes first), else wrapped (smaller again when needed);
+// what still does not fit is clipped, never spilled onto its neighbours.
+void drawFitted(QPainter& p, const QRectF& box, const QString& text, QFont font, Qt::Alignment align, bool wrapFirst)
 {
     if (text.isEmpty())
         return;
-    const QRectF inner = box.adjusted(0, 0, 0, 0);
     const double base = font.pointSizeF();
-    for (int step = 0; step <= 4; ++step) {
-        if (step > 0)
-            font.setPointSizeF(base * (1.0 - 0.1 * step));
+    for (const double scale : {1.0, 0.9, 0.8, 0.75}) {
+        if (wrapFirst && scale < 1.0)
+            break;
+        font.setPointSizeF(base * scale);
         const QFontMetricsF fm(font, p.device());
-        if (fm.horizontalAdvance(text) <= inner.width() && fm.height() <= inner.height() * 1.05) {
+        if (fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height() * 1.05) {
             p.setFont(font);
-            p.drawText(inner, int(align) | Qt::TextSingleLine, text);
+            p.drawText(box, int(align) | Qt::TextSingleLine, text);
             return;
         }
-        const QRectF need = fm.boundingRect(inner, int(align) | Qt::TextWrapAnywhere, text);
-        if (need.height() <= inner.height() * 1.05 || step == 4) {
+    }
+    for (const double scale : {1.0, 0.9, 0.8, 0.7, 0.6}) {
+        font.setPointSizeF(base * scale);
+        const QFontMetricsF fm(font, p.device());
+        const QRectF need = fm.boundingRect(box, int(align) | Qt::TextWrapAnywhere, text);
+        if (need.height() <= box.height() * 1.05 || scale == 0.6) {
             p.setFont(font);
             p.save();
             p.setClipRect(box);
-            p.drawText(inner, int(align) | Qt::TextWrapAnywhere, text);
+            p.drawText(box, int(align) | Qt::TextWrapAnywhere, text);
             p.restore();
             return;
         }
@@ -84,7 +89,7 @@ void renderPage(const PreparedReport& report, int page, QPainter& p, const QRect
             f.setPointSizeF(o.fontSize * PointMm * k * 72.0 / dpi);
             f.setBold(o.bold);
             const QRectF inner = box.adjusted(PaddingMm * k, 0, -PaddingMm * k, 0);
-            drawFitted(p, inner, report.textOf(o, pb.row, page), f, o.align);
+            drawFitted(p, inner, report.textOf(o, pb.row, page), f, o.align, o.wrap);
         }
     }
     p.restore();

@@ -258,6 +258,7 @@ void readBand(Reader& r, Template& t, double defaultFont)
         o.fontSize = r.number("size", bandFont, 4, 72);
         o.bold = r.has("bold") ? r.flag("bold") : bandBold;
         o.frame = r.has("frame") ? r.flag("frame") : bandFrame;
+        o.wrap = r.flag("wrap");
         o.text = r.xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (r.xml.hasError())
             r.fail(r.xml.errorString());

@@ -29,6 +29,7 @@
 // [date] the print date, [company] the company name, [page] and [pages], [count]
 // the number of rows, [sum(列名)] a column total, [row] the line number. A
 // format ("0.00", "#,##0.00", "yyyy-MM-dd") applies to column values and sums.
+// wrap="true" breaks a long text into lines before shrinking its font.
 // Bands may carry size, bold and frame for all their objects.
 namespace reports {
 
@@ -44,6 +45,7 @@ struct TextObject {
     double fontSize = 9;   // points
     bool bold = false;
     bool frame = false;    // a thin box around the object
+    bool wrap = false;     // too long: wrap before making the font smaller
 };
 
 struct Band {

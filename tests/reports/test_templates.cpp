@@ -36,7 +36,7 @@ private slots:
             "<report size=\"8\"><page size=\"A4\" orientation=\"landscape\" left=\"15\" top=\"12\" right=\"5\" bottom=\"8\"/>"
             "<band type=\"title\" height=\"12\"><text name=\"memo2\" width=\"100\" size=\"16\" bold=\"true\" align=\"center\">标题</text></band>"
             "<band type=\"detail\" height=\"6\" frame=\"true\"><text name=\"a\" width=\"20\">[编号]</text>"
-            "<text name=\"b\" width=\"30\" format=\"0.00\" align=\"right\">[还款总金额]</text></band>"
+            "<text name=\"b\" width=\"30\" format=\"0.00\" align=\"right\" wrap=\"true\">[还款总金额]</text></band>"
             "</report>",
             QStringLiteral("t.fr3"));
         QCOMPARE(t.paperMm(), QSizeF(297, 210));
@@ -47,6 +47,8 @@ private slots:
         // Objects without x follow the one before them; height fills the band.
         QCOMPARE(d->objects[1].rect, QRectF(20, 0, 30, 6));
         QVERIFY(d->objects[1].frame);
+        QVERIFY(d->objects[1].wrap);
+        QVERIFY(!d->objects[0].wrap);
         QCOMPARE(d->objects[1].format, QStringLiteral("0.00"));
         QCOMPARE(d->objects[1].fontSize, 8.0);
         QCOMPARE(t.band(BandKind::Title)->objects[0].fontSize, 16.0);
