@@ -235,7 +235,8 @@ void DataGrid::onCurrentChanged(const QModelIndex& current)
         return;
     data::Query* q = model_->query();
     const int row = queryRow(current.row());
-    if (row >= 0 && row != q->row()) {
+    // The row being appended (after the last row) is not a row of the query yet.
+    if (row >= 0 && row < q->recordCount() && row != q->row()) {
         try {
             q->setRow(row);
         } catch (const hb::Error& e) {

@@ -11,8 +11,10 @@ QueryModel::QueryModel(data::Query* query, QObject* parent) : QAbstractTableMode
     connect(query_, &data::Query::aboutToReset, this, [this] { beginResetModel(); });
     connect(query_, &data::Query::reset, this, [this] {
         refreshColumnMap();
+        pendingRow_ = query_->isActive() && query_->state() == data::Query::State::Insert;
         endResetModel();
     });
+    connect(query_, &data::Query::stateChanged, this, [this] { syncPendingRow(); });
     connect(query_, &data::Query::rowUpdated, this, [this](int row) {
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -71,9 +73,45 @@ QString QueryModel::format(const QVariant& value, const QString& format)
     return data::Query::displayText(value);
 }
 
+void QueryModel::syncPendingRow()
+{
+    const bool want = query_->isActive() && query_->state() == data::Query::State::Insert;
+    const int row = query_->recordCount();
+    if (want && !pendingRow_) {
+        beginInsertRows(QModelIndex(), row, row);
+        pendingRow_ = true;
+        endInsertRows();
+    } else if (!want && pendingRow_) {
+        beginRemoveRows(QModelIndex(), row, row);
+        pendingRow_ = false;
+        endRemoveRows();
+    }
+}
+
+bool QueryModel::isPendingRow(int row) const
+{
+    return pendingRow_ && row == query_->recordCount();
+}
+
+// The value shown in a cell: the edit buffer for the row being edited or
+// appended, the stored value otherwise.
+QVariant QueryModel::cellValue(int row, int queryColumn) const
+{
+    const bool buffered = isPendingRow(row)
+                          || (query_->state() == data::Query::State::Edit && row == query_->row());
+    if (buffered) {
+        try {
+            return query_->field(query_->columnName(queryColumn));
+        } catch (const hb::Error&) {
+            return QVariant();
+        }
+    }
+    return query_->value(row, queryColumn);
+}
+
 int QueryModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : query_->recordCount();
+    return parent.isValid() ? 0 : query_->recordCount() + (pendingRow_ ? 1 : 0);
 }
 
 int QueryModel::columnCount(const QModelIndex& parent) const
@@ -93,11 +131,15 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (c.check)
             return QVariant();
-        return format(query_->value(index.row(), qc), c.format);
+        return format(cellValue(index.row(), qc), c.format);
+    case Qt::EditRole:
+        if (!c.editable)
+            return QVariant();
+        return data::Query::displayText(cellValue(index.row(), qc));
     case Qt::CheckStateRole:
         if (!c.check)
             return QVariant();
-        return query_->value(index.row(), qc).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+        return cellValue(index.row(), qc).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: {
         const auto kind = query_->columnKind(qc);
         if (kind == data::ColumnKind::Real || kind == data::ColumnKind::Integer)
@@ -112,7 +154,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
         }
         return QVariant();
     case RawRole:
-        return query_->value(index.row(), qc);
+        return cellValue(index.row(), qc);
     default:
         return QVariant();
     }
@@ -133,11 +175,28 @@ Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (checkEditable_ && columns_[index.column()].check && map_[index.column()] >= 0)
         f |= Qt::ItemIsUserCheckable;
+    if (columns_[index.column()].editable && map_[index.column()] >= 0)
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    if (role == Qt::EditRole && (flags(index) & Qt::ItemIsEditable)) {
+        try {
+            const bool editing = query_->state() == data::Query::State::Edit && query_->row() == index.row();
+            if (!isPendingRow(index.row()) && !editing) {
+                query_->setRow(index.row());
+                query_->edit();
+            }
+            query_->setField(columns_[index.column()].field, value);
+        } catch (const hb::Error& e) {
+            emit writeFailed(e.text());
+            return false;
+        }
+        emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+        return true;
+    }
     if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable))
         return false;
     const int flag = value.toInt() == Qt::Checked ? 1 : 0;

@@ -17,11 +17,16 @@ struct GridColumn {
     QString format;
     bool check = false;
     int width = 0;   // 0: fitted to the heading
+    bool editable = false; // a text cell the user may type into; the change
+                           // waits in the query's edit buffer until posted
 };
 
 // The rows of a query as a table. Columns whose field the query does not
 // deliver stay empty. Check columns can be ticked when the model is editable;
-// a tick is written to the query's row at once.
+// a tick is written to the query's row at once. Editable columns put typed
+// text into the query's edit buffer; the row being edited shows the buffer,
+// and a row being appended is shown after the last row until it is posted or
+// cancelled.
 class QueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -55,11 +60,15 @@ signals:
 private:
     void refreshColumnMap();
     QList<GridColumn> effectiveColumns() const;
+    void syncPendingRow();
+    QVariant cellValue(int row, int queryColumn) const;
+    bool isPendingRow(int row) const;
 
     data::Query* query_;
     QList<GridColumn> configured_;
     QList<GridColumn> columns_;
     QList<int> map_; // query column of each model column, -1 when absent
     bool checkEditable_ = false;
+    bool pendingRow_ = false; // a row being appended is shown last
     std::function<QColor(int, const QString&)> color_;
 };

@@ -1,0 +1,64 @@
+#pragma once
+#include "vehicles/carlist.h"
+#include "widgets/modaldialog.h"
+
+class DataGrid;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+struct AppContext;
+namespace data {
+class Query;
+}
+
+// The vehicle list: the home of the vehicle archive. Lists the vehicles alone
+// or with their practitioners, searches them by one text, and opens the
+// entry, edit and batch date windows; deletes, prints and exports.
+class Tcarinfo_form : public ModalDialog {
+    Q_OBJECT
+public:
+    explicit Tcarinfo_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tcarinfo_form() override;
+
+    void cxGrid1DBTableView1CellClick(int row);
+    void cxGrid1DBTableView1CellDblClick(int row);
+    void suiButton1Click(); // 录入
+    void suiButton2Click(); // 删除
+    void suiButton3Click(); // 打印
+    void suiButton4Click(); // 退出
+    void suiButton5Click(); // 导出
+    void suiButton6Click(); // 批量修改
+    void suiEdit1Exit();    // search
+
+    // The serial of the vehicle last clicked since the list was last loaded.
+    QString selectedSerial() const { return selected_; }
+    carlist::Statement statement() const { return statement_; }
+
+    void done(int result) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void loaddb(carlist::Statement statement, const QString& searchText = QString());
+    void reload();
+
+    AppContext& ctx_;
+    data::Query* ADOQuery1;
+    DataGrid* cxGrid1;
+    QRadioButton* rb1;
+    QRadioButton* rb2;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* suiEdit1;
+    QPushButton* suiButton1;
+    QPushButton* suiButton2;
+    QPushButton* suiButton3;
+    QPushButton* suiButton4;
+    QPushButton* suiButton5;
+    QPushButton* suiButton6;
+
+    carlist::Statement statement_ = carlist::Statement::Basic;
+    QString searchText_;
+    QString selected_;
+};

@@ -1,0 +1,94 @@
+#include "vehicles/pl_fr.h"
+
+#include "ui_pl_fr.h"
+
+#include "app/dmp.h"
+#include "data/query.h"
+#include "widgets/guard.h"
+#include "widgets/msg.h"
+#include "widgets/onexit.h"
+
+#include <QDate>
+
+namespace {
+QString s(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+Tpl_form::Tpl_form(AppContext& ctx, QWidget* parent)
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tpl_form>())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Tpl_form"));
+    ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
+
+    rows_ = {
+        {ui->cxDateEdit3, ui->suiButton10, s("行车证年审日期"), s("行车证审验日期更新成功！")},
+        {ui->cxDateEdit1, ui->suiButton11, s("营运证年审日期"), s("营运证审验日期更新成功！")},
+        {ui->cxDateEdit2, ui->suiButton12, s("二级维护日期"), s("二级维护日期更新成功！")},
+        {ui->cxDateEdit8, ui->suiButton13, s("下次到期日期"), s("二级维护日期更新成功！")},
+        {ui->cxDateEdit18, ui->suiButton18, s("到期时间"), s("交强险到期日期更新成功！")},
+        {ui->cxDateEdit19, ui->suiButton19, s("到期日期"), s("商业险到期时间更新成功！")},
+        {ui->cxDateEdit4, ui->suiButton4, s("罐体检验日期"), s("罐体检测日期更新成功！")},
+        {ui->cxDateEdit9, ui->suiButton21, s("罐体下次检验日期"), s("罐体检测日期更新成功！")},
+        {ui->cxDateEdit10, ui->suiButton1, s("行车证年审日期挂"), s("行车证审验日期更新成功！")},
+        {ui->cxDateEdit11, ui->suiButton2, s("营运证年审日期挂"), s("营运证审验日期更新成功！")},
+        {ui->cxDateEdit12, ui->suiButton3, s("二级维护日期挂"), s("二级维护日期更新成功！")},
+        {ui->cxDateEdit16, ui->suiButton14, s("下次到期日期挂"), s("二级维护日期更新成功！")},
+        {ui->cxDateEdit21, ui->suiButton23, s("到期时间挂"), s("交强险到期日期更新成功！")},
+        {ui->cxDateEdit22, ui->suiButton7, s("到期日期挂"), s("商业险到期时间更新成功！")},
+    };
+    for (const Row& row : rows_)
+        connect(row.button, &QPushButton::clicked, this, [this, row] { guard(this, [&] { update(row); }); });
+    onExit(ui->cxDateEdit2, [this] { cxDateEdit2Exit(); });
+    onExit(ui->cxDateEdit12, [this] { cxDateEdit12Exit(); });
+    onSignal(ui->suiButton5, &QPushButton::clicked, this, &Tpl_form::suiButton5Click);
+
+    guard(this, [this] { FormCreate(); });
+}
+
+Tpl_form::~Tpl_form() = default;
+
+void Tpl_form::FormCreate()
+{
+    for (const Row& row : rows_)
+        row.box->setDate(QDate::currentDate());
+    ADOQuery1->close();
+    ADOQuery1->clear();
+    ADOQuery1->add(QStringLiteral("select * from carinfo where 选择=1 "));
+    ADOQuery1->open();
+    ui->Label5->setText(s("本次选中") + QString::number(ADOQuery1->recordCount()) + s("条记录。"));
+}
+
+int Tpl_form::maintenanceCycle() const
+{
+    return ui->cxSpinEdit1->value();
+}
+
+void Tpl_form::update(const Row& row)
+{
+    ADOQuery1->close();
+    ADOQuery1->clear();
+    ADOQuery1->clearParams();
+    ADOQuery1->add(QStringLiteral("update carinfo set ") + row.column + QStringLiteral("=:rq where 选择=1"));
+    ADOQuery1->setParam(QStringLiteral("rq"), row.box->date());
+    ADOQuery1->execute();
+    msg::info(this, row.message);
+}
+
+void Tpl_form::cxDateEdit2Exit()
+{
+    ui->cxDateEdit8->setDate(ui->cxDateEdit2->date().addDays(30 * maintenanceCycle()));
+}
+
+void Tpl_form::cxDateEdit12Exit()
+{
+    ui->cxDateEdit16->setDate(ui->cxDateEdit12->date().addDays(30 * maintenanceCycle()));
+}
+
+void Tpl_form::suiButton5Click()
+{
+    close();
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include "widgets/modaldialog.h"
+
+#include <memory>
+
+class QDateEdit;
+class QPushButton;
+struct AppContext;
+namespace data {
+class Query;
+}
+namespace Ui {
+class Tpl_form;
+}
+
+// The batch date window: sets one date column of every selected vehicle
+// (选择 = 1) to one date, one statement per button; eight dates of the
+// tractor, six of the trailer.
+class Tpl_form : public ModalDialog {
+    Q_OBJECT
+public:
+    explicit Tpl_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tpl_form() override;
+
+    // The next maintenance falls this many months (of 30 days) after the
+    // maintenance date.
+    int maintenanceCycle() const;
+
+    void cxDateEdit2Exit();
+    void cxDateEdit12Exit();
+    void suiButton5Click();
+
+private:
+    struct Row {
+        QDateEdit* box;
+        QPushButton* button;
+        QString column;
+        QString message;
+    };
+
+    void FormCreate();
+    void update(const Row& row);
+
+    AppContext& ctx_;
+    std::unique_ptr<Ui::Tpl_form> ui;
+    data::Query* ADOQuery1;
+    QList<Row> rows_;
+};

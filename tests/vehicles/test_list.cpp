@@ -1,0 +1,365 @@
+// The vehicle list: its five statements, searches with quotes and wildcards,
+// the grid's columns, deletion, and the print and export buttons.
+#include "data/query.h"
+#include "fixture.h"
+#include "vehicles/carinfo_fr.h"
+#include "vehicles/carlist.h"
+#include "widgets/datagrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+// Three vehicles: 冀A11111 driven by two practitioners, 冀B22222 by none,
+// 鲁A33333 (owner with a quote in the name) by one.
+void addVehicles(ProgramDirFixture& fx)
+{
+    fx.exec(QStringLiteral(
+        "insert into carinfo (序列号,编号,姓名,手机号,车号,挂车号,车型,发动机号,车架号,车架号挂,还款总金额,超赔险公司) values "
+        "('S1',10003,'张三','13900000001','冀A11111','冀A1挂','解放','E1','J1','G1',1234.5,'人保'),"
+        "('S2',10001,'李四','13900000002','冀B22222',NULL,'东风',NULL,NULL,NULL,NULL,NULL),"
+        "('S3',10002,'D''Arcy','13900000003','鲁A33333','鲁A3挂','陕汽','E9','J3',NULL,NULL,NULL)"));
+    fx.exec(QStringLiteral(
+        "insert into DM_CYRY (序列号,车序列号,所驾车号,姓名,电话) values "
+        "('P1','S1','冀A11111','司机甲','131'),('P2','S1','冀A11111','司机乙','132'),"
+        "('P3','S3','鲁A33333','司机丙','133')"));
+}
+
+QStringList column(data::Query& q, const QString& field)
+{
+    QStringList values;
+    const int col = q.columnIndex(field);
+    for (int r = 0; r < q.recordCount(); ++r)
+        values << data::Query::displayText(q.value(r, col));
+    return values;
+}
+
+template <class T>
+T* child(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+// Types a search text and leaves the search box.
+void search(Tcarinfo_form& w, const QString& text)
+{
+    auto* box = child<QLineEdit>(w, "suiEdit1");
+    box->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &out);
+}
+
+// Clicks the first grid row showing the vehicle.
+void clickVehicle(Tcarinfo_form& w, const QString& serial)
+{
+    auto* grid = child<DataGrid>(w, "cxGrid1");
+    data::Query* q = grid->query();
+    const int col = q->columnIndex(QStringLiteral("序列号"));
+    for (int r = 0; r < q->recordCount(); ++r)
+        if (q->value(r, col).toString() == serial) {
+            const QModelIndex index = grid->view()->model()->index(grid->viewRow(r), 1);
+            QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(index).center());
+            return;
+        }
+    qFatal("vehicle not listed");
+}
+
+} // namespace
+
+class TestList : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDirFixture> fx;
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramDirFixture>();
+        addVehicles(*fx);
+    }
+    void cleanup() { fx.reset(); }
+
+    // How the list got loaded, and the vehicles it then shows in order
+    // (sorted when the statement has no order).
+    void statements_data()
+    {
+        QTest::addColumn<QString>("action"); // open, entry, batch, search, joined search
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("serials");
+        QTest::addColumn<QStringList>("drivers");
+
+        const QStringList none{"", "", ""};
+        QTest::newRow("opened: ordered by archive number") << "open" << "" << QStringList{"S2", "S3", "S1"} << none;
+        QTest::newRow("after entry: every vehicle") << "entry" << "" << QStringList{"S1", "S2", "S3"} << none;
+        QTest::newRow("after batch: joined, once per practitioner")
+            << "batch" << "" << QStringList{"S3", "S1", "S1"} << QStringList{"司机丙", "司机甲", "司机乙"};
+        QTest::newRow("search plate") << "search" << "冀" << QStringList{"S2", "S1"} << QStringList{"", ""};
+        QTest::newRow("search quote") << "search" << "D'A" << QStringList{"S3"} << QStringList{""};
+        QTest::newRow("search lone quote") << "search" << "'" << QStringList{"S3"} << QStringList{""};
+        QTest::newRow("search underscore wildcard") << "search" << "冀_1" << QStringList{"S1"} << QStringList{""};
+        QTest::newRow("search percent wildcard") << "search" << "A%3" << QStringList{"S3"} << QStringList{""};
+        QTest::newRow("search percent alone") << "search" << "%" << QStringList{"S2", "S3", "S1"} << none;
+        QTest::newRow("search empty") << "search" << "" << QStringList{"S2", "S3", "S1"} << none;
+        QTest::newRow("search engine number") << "search" << "E9" << QStringList{"S3"} << QStringList{""};
+        QTest::newRow("search trailer frame") << "search" << "G1" << QStringList{"S1"} << QStringList{""};
+        QTest::newRow("search nothing") << "search" << "没有" << QStringList{} << QStringList{};
+        QTest::newRow("joined search quote") << "joined" << "'" << QStringList{"S3"} << QStringList{"司机丙"};
+        QTest::newRow("joined search plate") << "joined" << "冀" << QStringList{"S1", "S1"}
+                                             << QStringList{"司机甲", "司机乙"};
+        QTest::newRow("joined search skips engine number") << "joined" << "E9" << QStringList{} << QStringList{};
+        QTest::newRow("joined search empty") << "joined" << "" << QStringList{"S3", "S1", "S1"}
+                                             << QStringList{"司机丙", "司机甲", "司机乙"};
+    }
+
+    void statements()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QFETCH(QStringList, serials);
+        QFETCH(QStringList, drivers);
+
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (action == QLatin1String("entry")) {
+            child<QRadioButton>(w, "rb2")->setChecked(true); // the view choice does not matter
+            child<QPushButton>(w, "suiButton1")->click();
+            QCOMPARE(driver.modalsOpened, QStringList{"Tcarinfo_add"});
+        } else if (action == QLatin1String("batch")) {
+            child<QPushButton>(w, "suiButton6")->click();
+            QCOMPARE(driver.modalsOpened, QStringList{"Tpl_form"});
+        } else if (action == QLatin1String("search")) {
+            search(w, text);
+        } else if (action == QLatin1String("joined")) {
+            child<QRadioButton>(w, "rb2")->setChecked(true);
+            search(w, text);
+        }
+        QCOMPARE(driver.shown.size(), 0); // no error of any kind
+        data::Query* q = grid->query();
+        QStringList got = column(*q, QStringLiteral("序列号"));
+        if (action == QLatin1String("entry"))
+            got.sort();
+        QCOMPARE(got, serials);
+        QCOMPARE(grid->footerText(QStringLiteral("选择")), QString::number(serials.size()));
+        QCOMPARE(grid->model()->rowCount(), serials.size());
+        const int driverColumn = int(grid->model()->columns().size()) - 2;
+        // Rows of one vehicle come in the engine's order: compare the pairs.
+        QStringList shown, expected;
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            shown << got[r] + QLatin1Char('/') + grid->model()->index(grid->viewRow(r), driverColumn).data().toString();
+            expected << serials[r] + QLatin1Char('/') + drivers[r];
+        }
+        shown.sort();
+        expected.sort();
+        QCOMPARE(shown, expected);
+    }
+
+    void gridColumnsAndCaptions()
+    {
+        Tcarinfo_form w(fx->ctx());
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QStringList captions;
+        for (int i = 0; i < grid->model()->columnCount(); ++i)
+            captions << grid->model()->headerData(i, Qt::Horizontal).toString();
+        const QStringList expected = QStringLiteral(
+            "选择 档案号 姓名 手机号 地址 身份证号 车号 车型 吨位 颜色 发动机号 车架号 挂车号 车型挂 吨位挂 颜色挂 "
+            "车架号挂 行车证注册日期 行车证年审日期 营运证号 营运证号挂 营运证年审日期 交强险公司 保险金额 车船使用税 "
+            "到期时间 商业险公司 保险金额 到期日期 人员险所属公司 人员综合险金额 人员综合险到期 货物险公司 货物险金额 "
+            "货物险到期 担保姓名 担保电话 消费贷款日期 每月还款日期 行车证年审日期挂 营运证年审日期挂 交强险到期挂 "
+            "商业险到期挂 挂靠日期 挂靠到期 备注 还款总金额 超赔险公司 超赔险金额 超赔险到期 保费总额 已交保费 未交保费 "
+            "贷款金额 贷款年限 所属银行 驾驶员姓名 驾驶员电话").split(QLatin1Char(' '));
+        QCOMPARE(captions, expected);
+        QCOMPARE(w.windowTitle(), QStringLiteral("车辆档案管理"));
+        QVERIFY(child<QRadioButton>(w, "rb1")->isChecked());
+
+        // S1 is the last row of the basic view.
+        auto cell = [&](int row, const QString& caption) {
+            return grid->model()->index(row, int(captions.indexOf(caption))).data().toString();
+        };
+        QCOMPARE(cell(2, QStringLiteral("档案号")), QStringLiteral("10003"));
+        QCOMPARE(cell(2, QStringLiteral("还款总金额")), QStringLiteral("1234.50"));
+        QCOMPARE(grid->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        // The joined view delivers the columns the basic view has as well.
+        child<QRadioButton>(w, "rb2")->setChecked(true);
+        search(w, QStringLiteral("张三"));
+        QCOMPARE(cell(0, QStringLiteral("超赔险公司")), QStringLiteral("人保"));
+        QCOMPARE(cell(0, QStringLiteral("驾驶员电话")), QStringLiteral("131"));
+    }
+
+    void tickIsStoredAtOnce()
+    {
+        Tcarinfo_form w(fx->ctx());
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QVERIFY(grid->model()->setData(grid->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(fx->scalar(QStringLiteral("select 选择 from carinfo where 序列号='S3'")).toInt(), 1);
+        QVERIFY(grid->model()->setData(grid->model()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("选择=1")), 0);
+    }
+
+    void clickStoresTheSerial()
+    {
+        fx->state.SelectedSerial = QStringLiteral("OLD");
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        QVERIFY(w.selectedSerial().isEmpty());
+        clickVehicle(w, QStringLiteral("S3"));
+        QCOMPARE(w.selectedSerial(), QStringLiteral("S3"));
+        QCOMPARE(fx->state.SelectedSerial, QStringLiteral("S3"));
+    }
+
+    void doubleClickOpensTheEditorAndReloads()
+    {
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        search(w, QStringLiteral("冀"));
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        driver.onModal([&](QDialog*) {
+            fx->exec(QStringLiteral("update carinfo set 姓名='张三改' where 序列号='S1'"));
+            return 0;
+        });
+        const QModelIndex index = grid->view()->model()->index(1, 2);
+        const QPoint at = grid->view()->visualRect(index).center();
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(driver.modalsOpened, QStringList{"Tcarinfo_edit"});
+        QCOMPARE(fx->state.SelectedSerial, QStringLiteral("S1"));
+        // The same search again, with the edited values.
+        QCOMPARE(column(*grid->query(), QStringLiteral("姓名")), (QStringList{"李四", "张三改"}));
+    }
+
+    void deleteWithoutClickWarns()
+    {
+        fx->state.SelectedSerial = QStringLiteral("S1"); // set by another list earlier
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(driver.texts(), QStringList{"请先选择一个车辆信息！"});
+        QCOMPARE(driver.shown.first().caption, QStringLiteral("警告"));
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
+        QCOMPARE(fx->count(QStringLiteral("LOG")), 0);
+    }
+
+    void deleteAfterClick_data()
+    {
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("basic view") << false << "S3" << "删除车辆信息，车号：鲁A33333 挂车号：鲁A3挂";
+        QTest::newRow("no trailer") << false << "S2" << "删除车辆信息，车号：冀B22222 挂车号：";
+        QTest::newRow("joined view, listed twice") << true << "S1" << "删除车辆信息，车号：冀A11111 挂车号：冀A1挂";
+    }
+
+    void deleteAfterClick()
+    {
+        QFETCH(bool, joined);
+        QFETCH(QString, serial);
+        QFETCH(QString, event);
+        fx->state.department = QStringLiteral("办公室");
+        fx->state.userName = QStringLiteral("小王");
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        if (joined) {
+            child<QRadioButton>(w, "rb2")->setChecked(true);
+            search(w, QString());
+        }
+        clickVehicle(w, serial);
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(driver.texts(), (QStringList{"是否要删除此车信息？", "信息删除成功！"}));
+        QCOMPARE(driver.shown.last().caption, QStringLiteral("信息"));
+        QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='%1'").arg(serial)), 0);
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 2);
+        QCOMPARE(fx->count(QStringLiteral("DM_CYRY")), 3); // practitioners stay
+        QCOMPARE(fx->scalar(QStringLiteral("select 事件 from LOG")).toString(), event);
+        QCOMPARE(fx->scalar(QStringLiteral("select 操作员 from LOG")).toString(), QStringLiteral("小王"));
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QVERIFY(!column(*grid->query(), QStringLiteral("序列号")).contains(serial));
+        QCOMPARE(grid->footerText(QStringLiteral("选择")), QString::number(grid->query()->recordCount()));
+
+        // A second press needs a new click.
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(driver.lastText(), QStringLiteral("请先选择一个车辆信息！"));
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 2);
+    }
+
+    void deleteCancelled()
+    {
+        ModalDriver driver;
+        driver.answer(false);
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        clickVehicle(w, QStringLiteral("S1"));
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(driver.texts(), QStringList{"是否要删除此车信息？"});
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
+        QCOMPARE(fx->count(QStringLiteral("LOG")), 0);
+    }
+
+    // A search loads other rows: the vehicle clicked before must be clicked
+    // again, or the first row of the new list would be deleted.
+    void searchForgetsTheClick()
+    {
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        clickVehicle(w, QStringLiteral("S3"));
+        search(w, QStringLiteral("冀"));
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(driver.texts(), QStringList{"请先选择一个车辆信息！"});
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
+    }
+
+    void printFollowsTheRadioButton_data()
+    {
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("车辆档案") << false << "Report/cxcl.fr3";
+        QTest::newRow("车辆档案含从业人员") << true << "Report/cx.fr3";
+    }
+
+    // The program folder of the fixture has no templates: the warning names
+    // the template the button chose.
+    void printFollowsTheRadioButton()
+    {
+        QFETCH(bool, joined);
+        QFETCH(QString, file);
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        child<QRadioButton>(w, joined ? "rb2" : "rb1")->setChecked(true);
+        child<QPushButton>(w, "suiButton3")->click();
+        QCOMPARE(driver.shown.size(), 1);
+        QVERIFY2(driver.lastText().contains(file + QStringLiteral("，")), qPrintable(driver.lastText()));
+        QCOMPARE(child<DataGrid>(w, "cxGrid1")->query()->recordCount(), 3); // the list stays as it was
+    }
+
+    void exportWritesTheList()
+    {
+        ModalDriver driver;
+        const QString path = fx->file(QStringLiteral("车辆.xlsx"));
+        driver.answer(path);
+        Tcarinfo_form w(fx->ctx());
+        child<QPushButton>(w, "suiButton5")->click();
+        QCOMPARE(driver.shown.size(), 2);
+        QCOMPARE(driver.shown.first().kind, msg::Kind::SaveFile);
+        QVERIFY2(driver.lastText().contains(QStringLiteral(" 成功！")), qPrintable(driver.lastText()));
+        QVERIFY(QFile::exists(path));
+
+        search(w, QStringLiteral("没有"));
+        child<QPushButton>(w, "suiButton5")->click();
+        QCOMPARE(driver.lastText(), QStringLiteral("没有数据可供导出！"));
+    }
+};
+
+QTEST_MAIN(TestList)
+#include "test_list.moc"
