@@ -31,7 +31,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    void show(int page, double zoom)
+    void setPage(int page, double zoom)
     {
         page_ = page;
         const QSizeF mm = report_.tmpl().paperMm();
@@ -111,7 +111,7 @@ void ReportPreview::showPage(int page, double zoom)
 {
     page_ = std::clamp(page, 0, std::max(0, report_.pageCount() - 1));
     zoom_ = std::clamp(zoom, 0.1, 8.0);
-    view_->show(page_, zoom_);
+    view_->setPage(page_, zoom_);
     pageLabel_->setText(QStringLiteral(" 第 %1 页 / 共 %2 页  %3% ")
                             .arg(page_ + 1)
                             .arg(report_.pageCount())
