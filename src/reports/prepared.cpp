@@ -86,6 +86,8 @@ PreparedReport::PreparedReport(Template tmpl, const data::Query& list, ReportCon
                     if (c.isEmpty() || sums_.contains(c.toLower()))
                         continue;
                     const int col = list_.columnIndex(c);
+                    if (col < 0)
+                        continue; // an optional object's column the list lacks
                     double sum = 0;
                     if (list_.columnKind(col) != data::ColumnKind::Image)
                         for (int r = 0; r < rows_; ++r)
@@ -169,8 +171,10 @@ QString PreparedReport::placeholderValue(const QString& name, const QString& for
     if (key == QLatin1String("row"))
         return row >= 0 ? QString::number(row + 1) : QString();
     const QString sum = sumColumn(name);
-    if (!sum.isEmpty())
-        return formatValue(sums_.value(sum.toLower()), format);
+    if (!sum.isEmpty()) {
+        const auto it = sums_.constFind(sum.toLower());
+        return it == sums_.constEnd() ? QString() : formatValue(*it, format);
+    }
     const int col = list_.columnIndex(name);
     if (col < 0)
         return QString();

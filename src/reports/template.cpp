@@ -56,7 +56,7 @@ bool Template::fill(const QString& name, const QString& text)
     return true;
 }
 
-QStringList Template::columnsUsed() const
+QStringList Template::columnsUsed(bool withOptional) const
 {
     QStringList out;
     auto add = [&out](const QString& c) {
@@ -67,7 +67,7 @@ QStringList Template::columnsUsed() const
     };
     for (const Band& b : bands)
         for (const TextObject& o : b.objects) {
-            if (o.literal)
+            if (o.literal || (o.optional && !withOptional))
                 continue;
             for (const QString& p : placeholders(o.text)) {
                 const QString sum = sumColumn(p);
@@ -259,6 +259,7 @@ void readBand(Reader& r, Template& t, double defaultFont)
         o.bold = r.has("bold") ? r.flag("bold") : bandBold;
         o.frame = r.has("frame") ? r.flag("frame") : bandFrame;
         o.wrap = r.flag("wrap");
+        o.optional = r.flag("optional");
         o.text = r.xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (r.xml.hasError())
             r.fail(r.xml.errorString());

@@ -29,7 +29,8 @@
 // [date] the print date, [company] the company name, [page] and [pages], [count]
 // the number of rows, [sum(列名)] a column total, [row] the line number. A
 // format ("0.00", "#,##0.00", "yyyy-MM-dd") applies to column values and sums.
-// wrap="true" breaks a long text into lines before shrinking its font.
+// wrap="true" breaks a long text into lines before shrinking its font;
+// optional="true" lets the list lack the object's columns (it prints empty).
 // Bands may carry size, bold and frame for all their objects.
 namespace reports {
 
@@ -46,6 +47,7 @@ struct TextObject {
     bool bold = false;
     bool frame = false;    // a thin box around the object
     bool wrap = false;     // too long: wrap before making the font smaller
+    bool optional = false; // its columns may be missing from the list: then it prints empty
 };
 
 struct Band {
@@ -75,7 +77,8 @@ struct Template {
 
     // Column names the objects refer to ([姓名], [sum(金额)]), without the
     // names the engine supplies itself; each once, in order of appearance.
-    QStringList columnsUsed() const;
+    // Columns of optional objects only when asked for.
+    QStringList columnsUsed(bool withOptional = false) const;
 };
 
 // Reads a template file. Throws hb::Error with a Chinese text naming the file

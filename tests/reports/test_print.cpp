@@ -147,6 +147,23 @@ private slots:
         QCOMPARE(text("f", -1), QStringLiteral("某[甲]公司 2026-12-12 1/1"));
     }
 
+    // An optional object prints empty when the list lacks its column; a
+    // required one stops the report.
+    void optionalObjectsMayLackTheirColumn()
+    {
+        samples::addVehicles(*fx, 1);
+        data::Query q(fx->dm().DataBase);
+        openVehicles(q);
+        const PreparedReport r(parseTemplate("<report><band type=\"detail\" height=\"6\"><text name=\"a\" width=\"9\">[车号]</text>"
+                                             "<text name=\"b\" width=\"9\" optional=\"true\">司机：[驾驶员姓名]</text>"
+                                             "<text name=\"c\" width=\"9\" optional=\"true\">[sum(运费)]</text></band></report>",
+                                             QStringLiteral("o.fr3")),
+                               q, {});
+        QCOMPARE(r.textOf(*r.tmpl().object(QStringLiteral("a")), 0, 0), samples::plate(1));
+        QCOMPARE(r.textOf(*r.tmpl().object(QStringLiteral("b")), 0, 0), QStringLiteral("司机："));
+        QCOMPARE(r.textOf(*r.tmpl().object(QStringLiteral("c")), -1, 0), QString());
+    }
+
     void unknownColumnsAreNamed()
     {
         data::Query q(fx->dm().DataBase);

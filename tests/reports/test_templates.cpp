@@ -149,6 +149,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("memos");
+        QTest::addColumn<bool>("complete"); // the list has even the optional columns
         const QString joined = QStringLiteral(
             "select a.序列号, a.选择, a.编号, a.挂靠日期, a.姓名, a.电话, a.手机号, a.身份证号, a.地址, a.挂靠费, a.二维周期, "
             "a.车号, a.车型, a.吨位, a.颜色, a.发动机号, a.车架号, a.行车证注册日期, a.行车证年审日期, a.营运证号, "
@@ -161,8 +162,8 @@ private slots:
             "a.借款电话, a.借款地址, a.消费贷款日期, a.每月还款日期, a.备注, a.罐体编号, a.罐体检验日期, a.罐体下次检验日期, "
             "a.等级评定日期, a.照片1, a.照片2, a.照片3, b.姓名 as 驾驶员姓名, b.电话 as 驾驶员电话, a.还款总金额\n"
             " from carinfo a,DM_CYRY b where a.车号=b.所驾车号 order by a.编号");
-        auto row = [](const char* tag, const char* file, const QString& sql, QStringList memos = {}) {
-            QTest::newRow(tag) << QString::fromUtf8(file) << sql << memos;
+        auto row = [](const char* tag, const char* file, const QString& sql, QStringList memos = {}, bool complete = true) {
+            QTest::newRow(tag) << QString::fromUtf8(file) << sql << memos << complete;
         };
         row("cx1", "cx1.fr3", QStringLiteral("select * from carinfo where (行车证年审日期>=:rq1 and 行车证年审日期<=:rq2) or (行车证年审日期挂>=:rq3 and 行车证年审日期挂<=:rq4) order by 行车证年审日期 desc"));
         row("cx2", "cx2.fr3", QStringLiteral("select * from carinfo where (营运证年审日期>=:rq1 and 营运证年审日期<=:rq2) or (营运证年审日期挂>=:rq3 and 营运证年审日期挂<=:rq4) order by 营运证年审日期 desc"));
@@ -181,6 +182,8 @@ private slots:
         row("cxcl after entry", "cxcl.fr3", QStringLiteral("select * from carinfo"), {QStringLiteral("memo2")});
         row("cxcl joined", "cxcl.fr3", joined, {QStringLiteral("memo2")});
         row("cx joined", "cx.fr3", joined, {QStringLiteral("memo2")});
+        // After an entry the vehicle list holds the basic view whatever report is chosen.
+        row("cx after entry", "cx.fr3", QStringLiteral("select * from carinfo"), {QStringLiteral("memo2")}, false);
         row("hkmx", "hkmx.fr3", QStringLiteral("select * from DM_cwgl order by 记账时间 desc"));
         row("hkmx latest 30", "hkmx.fr3", QStringLiteral("select top 30 * from DM_cwgl order by 记账时间 desc"));
         row("skmx", "skmx.fr3", QStringLiteral("select * from DM_CWMX where 上级序列号='ABCDEFGHIJKL'"),
@@ -191,6 +194,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, sql);
         QFETCH(QStringList, memos);
+        QFETCH(bool, complete);
         ProgramDirFixture fx;
         samples::addVehicles(fx, 2);
         Template t = loadTemplate(QStringLiteral(HB_SOURCE_DIR "/resources/Report/") + file);
@@ -211,6 +215,9 @@ private slots:
         } catch (const hb::Error& e) {
             QFAIL(qPrintable(e.text()));
         }
+        if (complete)
+            for (const QString& c : t.columnsUsed(true))
+                QVERIFY2(q.columnIndex(c) >= 0, qPrintable(c));
         QVERIFY(t.band(BandKind::PageHeader));
         QVERIFY(t.band(BandKind::PageFooter));
     }
