@@ -302,9 +302,14 @@ private slots:
             seen << QString::number(preview->zoom());
             return int(QDialog::Rejected);
         });
+        // Templates are found in the program directory whatever the working directory.
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
         PrintThroughTemplate(nullptr, fx->ctx(), QStringLiteral("cxcl.fr3"), q,
                              {{QStringLiteral("Memo2"), QStringLiteral("测试运输公司车辆档案台账报表")},
                               {QStringLiteral("memo7"), QStringLiteral("没有这个对象")}});
+        QDir::setCurrent(before);
         QCOMPARE(driver.modalsOpened, QStringList{QStringLiteral("ReportPreview")});
         QCOMPARE(seen, (QStringList{QStringLiteral("25"), QStringLiteral("2"), QStringLiteral("测试运输公司车辆档案台账报表"),
                                     QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
