@@ -12,6 +12,7 @@
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,8 +35,8 @@ QList<GridColumn> listColumns()
     QList<GridColumn> c;
     c << GridColumn{s("选择"), {}, {}, true, 48};
     c << GridColumn{s("编号"), s("档案号"), {}, false, 70};
-    for (const char* f : {"姓名", "手机号"})
-        c << GridColumn{s(f), {}, {}, false, 0};
+    c << GridColumn{s("姓名"), {}, {}, false, 0};
+    c << GridColumn{s("手机号"), {}, {}, false, 100};
     c << GridColumn{s("地址"), {}, {}, false, 160};
     c << GridColumn{s("身份证号"), {}, {}, false, 150};
     for (const char* f : {"车号", "车型", "吨位", "颜色", "发动机号", "车架号", "挂车号", "车型挂", "吨位挂",
@@ -195,14 +196,21 @@ void Tcarinfo_form::done(int result)
     ModalDialog::done(result);
 }
 
-// Every load forgets the clicked vehicle: the row it was on is gone, and a
-// deletion must never fall on whatever row is current after the load.
+// After a load the clicked vehicle stays selected, as the current row, only
+// when the new list shows it; otherwise no vehicle is selected, so that a
+// deletion never falls on whatever row happens to be current.
 void Tcarinfo_form::loaddb(carlist::Statement statement, const QString& searchText)
 {
+    const QString selected = selected_;
     selected_.clear();
     statement_ = statement;
     searchText_ = searchText;
     carlist::load(*ADOQuery1, statement, searchText);
+    if (!selected.isEmpty() && ADOQuery1->locate(s("序列号"), selected)) {
+        selected_ = selected;
+        QAbstractItemView* view = cxGrid1->view();
+        view->setCurrentIndex(view->model()->index(cxGrid1->viewRow(ADOQuery1->row()), 1));
+    }
 }
 
 void Tcarinfo_form::reload()

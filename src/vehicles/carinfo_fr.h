@@ -31,7 +31,7 @@ public:
     void suiButton6Click(); // 批量修改
     void suiEdit1Exit();    // search
 
-    // The serial of the vehicle last clicked since the list was last loaded.
+    // The serial of the vehicle last clicked, while the list shows it.
     QString selectedSerial() const { return selected_; }
     carlist::Statement statement() const { return statement_; }
 

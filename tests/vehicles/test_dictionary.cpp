@@ -2,10 +2,12 @@
 // deleting entries, and what happens to changes that were not saved.
 #include "data/query.h"
 #include "fixture.h"
+#include "vehicles/carinfo_add.h"
 #include "vehicles/zd_fr.h"
 #include "widgets/datagrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -254,6 +256,32 @@ private slots:
         QCOMPARE(shownNames(w), (QStringList{"冀A", "冀B"}));
         press(w, "SpeedButton2");
         QCOMPARE(stored(QStringLiteral("车牌号码")), (QStringList{"冀A", "冀B"}));
+    }
+
+    // The entry window offers what the dictionary stored, and nothing of the
+    // root's category.
+    void entryWindowOffersTheEntries()
+    {
+        ModalDriver driver;
+        {
+            Tzd_form w(fx->ctx());
+            w.show();
+            clickNode(w, QStringLiteral("车辆厂牌"));
+            press(w, "SpeedButton1");
+            typeName(w, 0, QStringLiteral("福田"));
+            clickNode(w, QStringLiteral("数据字典"));
+            press(w, "SpeedButton1"); // stores 福田 first
+            typeName(w, 1, QStringLiteral("无人用"));
+            press(w, "SpeedButton2");
+        }
+        Tcarinfo_add entry(fx->ctx());
+        QStringList offered;
+        for (QComboBox* box : entry.findChildren<QComboBox*>())
+            for (int i = 0; i < box->count(); ++i)
+                offered << box->itemText(i);
+        QVERIFY(offered.contains(QStringLiteral("福田")));
+        QVERIFY(offered.contains(QStringLiteral("冀A")));
+        QVERIFY(!offered.contains(QStringLiteral("无人用")));
     }
 
     void sameNameTwice()

@@ -164,6 +164,22 @@ private slots:
         QCOMPARE(shown, expected);
     }
 
+    void enterInTheSearchBoxSearches()
+    {
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* box = child<QLineEdit>(w, "suiEdit1");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!box->hasFocus());
+        QCOMPARE(w.statement(), carlist::Statement::Search);
+        QCOMPARE(child<DataGrid>(w, "cxGrid1")->query()->recordCount(), 3);
+        QTest::keyClick(child<QPushButton>(w, "suiButton3"), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+    }
+
     void gridColumnsAndCaptions()
     {
         Tcarinfo_form w(fx->ctx());
@@ -306,8 +322,21 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("LOG")), 0);
     }
 
-    // A search loads other rows: the vehicle clicked before must be clicked
-    // again, or the first row of the new list would be deleted.
+    // A search keeps the clicked vehicle when it lists it: the deletion takes
+    // that vehicle, not the first row of the new list.
+    void searchKeepsTheClickedVehicle()
+    {
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        clickVehicle(w, QStringLiteral("S1"));
+        search(w, QStringLiteral("冀")); // lists S2, then S1
+        QCOMPARE(w.selectedSerial(), QStringLiteral("S1"));
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(序列号) from carinfo")).toString(), QStringLiteral("S2,S3"));
+    }
+
+    // A search that no longer lists the clicked vehicle forgets it.
     void searchForgetsTheClick()
     {
         ModalDriver driver;
