@@ -2,12 +2,15 @@
 // the grid's columns, deletion, and the print and export buttons.
 #include "data/query.h"
 #include "fixture.h"
+#include "reports/prepared.h"
+#include "reports/preview.h"
 #include "vehicles/carinfo_fr.h"
 #include "vehicles/carlist.h"
 #include "widgets/datagrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -352,24 +355,46 @@ private slots:
     void printFollowsTheRadioButton_data()
     {
         QTest::addColumn<bool>("joined");
+        QTest::addColumn<bool>("searchFirst");
         QTest::addColumn<QString>("file");
-        QTest::newRow("车辆档案") << false << "Report/cxcl.fr3";
-        QTest::newRow("车辆档案含从业人员") << true << "Report/cx.fr3";
+        QTest::addColumn<int>("rows");
+        QTest::newRow("车辆档案") << false << false << "cxcl.fr3" << 3;
+        QTest::newRow("含从业人员, basic rows still listed") << true << false << "cx.fr3" << 3;
+        QTest::newRow("含从业人员 after its search") << true << true << "cx.fr3" << 3;
     }
 
-    // The program folder of the fixture has no templates: the warning names
-    // the template the button chose.
+    // The template follows the radio button, the rows the list as it stands;
+    // the title names the company.
     void printFollowsTheRadioButton()
     {
         QFETCH(bool, joined);
+        QFETCH(bool, searchFirst);
         QFETCH(QString, file);
+        QFETCH(int, rows);
+        fx->installReports();
+        fx->state.companyName = QStringLiteral("宏达物流");
         ModalDriver driver;
+        QString usedFile, title;
+        int printed = -1;
+        driver.onModal([&](QDialog* d) {
+            auto* preview = qobject_cast<reports::ReportPreview*>(d);
+            if (preview) {
+                usedFile = QFileInfo(preview->report().tmpl().fileName).fileName();
+                title = preview->report().tmpl().object(QStringLiteral("memo2"))->text;
+                printed = preview->report().rowCount();
+            }
+            return 0;
+        });
         Tcarinfo_form w(fx->ctx());
         child<QRadioButton>(w, joined ? "rb2" : "rb1")->setChecked(true);
+        if (searchFirst)
+            search(w, QString());
         child<QPushButton>(w, "suiButton3")->click();
-        QCOMPARE(driver.shown.size(), 1);
-        QVERIFY2(driver.lastText().contains(file + QStringLiteral("，")), qPrintable(driver.lastText()));
-        QCOMPARE(child<DataGrid>(w, "cxGrid1")->query()->recordCount(), 3); // the list stays as it was
+        QCOMPARE(driver.texts(), QStringList{});
+        QCOMPARE(driver.modalsOpened, QStringList{"ReportPreview"});
+        QCOMPARE(usedFile, file);
+        QCOMPARE(title, QStringLiteral("宏达物流车辆档案台账报表"));
+        QCOMPARE(printed, rows);
     }
 
     void exportWritesTheList()
