@@ -52,6 +52,10 @@ void Database::open(const QString& fileName)
     fileName_ = fileName;
     try {
         exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        // Reads go through a memory map: with photos in the vehicle rows a
+        // list touches one page per vehicle, and mapped pages cost no system
+        // call each.
+        exec(QStringLiteral("PRAGMA mmap_size = 2147418112"));
         schema::ensure(*this);
     } catch (const DataError& e) {
         sqlite3_close(db_);

@@ -1,6 +1,7 @@
 #include "data/query.h"
 
 #include "data/dialect.h"
+#include "data/packedrow.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -307,41 +308,10 @@ void Query::open()
             throw DataError(msg);
         }
         Row r;
-        r.values.resize(cols);
-        for (size_t j = 0; j < cols; ++j) {
-            const Column& c = visible_[j];
-            const int i = c.physical;
-            switch (sqlite3_column_type(st.st, i)) {
-            case SQLITE_NULL:
-                break;
-            case SQLITE_INTEGER:
-                if (c.kind == ColumnKind::Real)
-                    r.values[j] = double(sqlite3_column_int64(st.st, i));
-                else
-                    r.values[j] = qlonglong(sqlite3_column_int64(st.st, i));
-                break;
-            case SQLITE_FLOAT:
-                r.values[j] = sqlite3_column_double(st.st, i);
-                break;
-            case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st.st, i));
-                const int len = sqlite3_column_bytes(st.st, i);
-                if (c.kind == ColumnKind::Date) {
-                    r.values[j] = parseDate(t, len);
-                } else if (c.kind == ColumnKind::DateTime) {
-                    r.values[j] = QDateTime::fromString(QString::fromUtf8(t, len), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                } else if (len == 0) {
-                    r.values[j] = QString(QLatin1String(""));
-                } else {
-                    r.values[j] = QString::fromUtf8(t, len);
-                }
-                break;
-            }
-            case SQLITE_BLOB:
-                r.values[j] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.st, i)), sqlite3_column_bytes(st.st, i));
-                break;
-            }
-        }
+        PackedRowBuilder cells{int(cols)};
+        for (size_t j = 0; j < cols; ++j)
+            readCell(st.st, visible_[j].physical, visible_[j], cells);
+        r.cells = cells.take();
         r.rowids.resize(sources_.size(), 0);
         for (size_t k = 0; k < sources_.size(); ++k)
             if (rowidCol[k] >= 0 && sqlite3_column_type(st.st, rowidCol[k]) != SQLITE_NULL)
@@ -353,6 +323,63 @@ void Query::open()
     cur_ = 0;
     emit reset();
     emit rowChanged(cur_);
+}
+
+void Query::readCell(void* stmt, int i, const Column& c, PackedRowBuilder& out) const
+{
+    auto* st = static_cast<sqlite3_stmt*>(stmt);
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        out.null();
+        break;
+    case SQLITE_INTEGER:
+        if (c.lazyImage)
+            out.pictureSize(sqlite3_column_int64(st, i));
+        else if (c.kind == ColumnKind::Real)
+            out.real(double(sqlite3_column_int64(st, i)));
+        else
+            out.integer(sqlite3_column_int64(st, i));
+        break;
+    case SQLITE_FLOAT:
+        out.real(sqlite3_column_double(st, i));
+        break;
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int len = sqlite3_column_bytes(st, i);
+        if (c.kind == ColumnKind::Date) {
+            // A text that is no date is shown as it is stored.
+            const QDate d = parseDate(t, len);
+            if (d.isValid())
+                out.date(d);
+            else
+                out.text(t, len);
+        } else if (c.kind == ColumnKind::DateTime) {
+            out.dateTime(t, len);
+        } else {
+            out.text(t, len);
+        }
+        break;
+    }
+    case SQLITE_BLOB:
+        out.blob(sqlite3_column_blob(st, i), sqlite3_column_bytes(st, i));
+        break;
+    }
+}
+
+std::vector<QVariant> Query::unpack(const Row& r) const
+{
+    std::vector<QVariant> values(visible_.size());
+    for (size_t j = 0; j < values.size(); ++j)
+        values[j] = PackedRow::value(r.cells, int(j));
+    return values;
+}
+
+QByteArray Query::pack(const std::vector<QVariant>& values) const
+{
+    PackedRowBuilder cells(int(values.size()));
+    for (size_t j = 0; j < values.size(); ++j)
+        cells.variant(values[j], visible_[j].lazyImage);
+    return cells.take();
 }
 
 int Query::execute()
@@ -431,9 +458,8 @@ QVariant Query::loadImage(int row, int col) const
 {
     const Row& r = rows_[size_t(row)];
     const Column& c = visible_[size_t(col)];
-    const QVariant& raw = r.values[size_t(col)];
-    if (raw.isNull() || raw.typeId() == QMetaType::QByteArray)
-        return raw;
+    if (!PackedRow::isPictureSize(r.cells, col))
+        return PackedRow::value(r.cells, col); // no picture, or one set by a post
     const qint64 rowid = r.rowids[size_t(c.source)];
     const QString key = QStringLiteral("%1:%2:%3").arg(c.source).arg(rowid).arg(col);
     auto it = imageCache_.constFind(key);
@@ -464,19 +490,19 @@ QVariant Query::value(int row, int col) const
         return QVariant();
     if (visible_[size_t(col)].lazyImage)
         return loadImage(row, col);
-    return rows_[size_t(row)].values[size_t(col)];
+    return PackedRow::value(rows_[size_t(row)].cells, col);
 }
 
 qint64 Query::imageSize(int row, int col) const
 {
     if (row < 0 || row >= recordCount() || col < 0 || col >= columnCount())
         return 0;
-    const QVariant& raw = rows_[size_t(row)].values[size_t(col)];
-    if (raw.isNull())
-        return 0;
-    if (raw.typeId() == QMetaType::QByteArray)
-        return raw.toByteArray().size();
-    return raw.toLongLong();
+    qint64 bytes = 0;
+    const QByteArray& cells = rows_[size_t(row)].cells;
+    if (PackedRow::isPictureSize(cells, col, &bytes))
+        return bytes;
+    const QVariant v = PackedRow::value(cells, col);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : 0;
 }
 
 void Query::setRow(int row)
@@ -596,7 +622,7 @@ void Query::edit()
         return;
     if (eof())
         throw DataError(QStringLiteral("没有可编辑的记录"));
-    buffer_ = rows_[size_t(cur_)].values;
+    buffer_ = unpack(rows_[size_t(cur_)]);
     changed_ = QBitArray(columnCount());
     state_ = State::Edit;
     emit stateChanged();
@@ -711,35 +737,14 @@ void Query::refetchRow(Row& r, int source)
     sqlite3_bind_int64(st.st, 1, r.rowids[size_t(source)]);
     if (sqlite3_step(st.st) != SQLITE_ROW)
         return;
-    for (size_t k = 0; k < which.size(); ++k) {
-        const Column& c = visible_[which[k]];
-        QVariant v;
-        switch (sqlite3_column_type(st.st, int(k))) {
-        case SQLITE_NULL:
-            break;
-        case SQLITE_INTEGER:
-            v = c.kind == ColumnKind::Real ? QVariant(double(sqlite3_column_int64(st.st, int(k)))) : QVariant(qlonglong(sqlite3_column_int64(st.st, int(k))));
-            break;
-        case SQLITE_FLOAT:
-            v = sqlite3_column_double(st.st, int(k));
-            break;
-        case SQLITE_TEXT: {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st.st, int(k)));
-            const int len = sqlite3_column_bytes(st.st, int(k));
-            if (c.kind == ColumnKind::Date)
-                v = parseDate(t, len);
-            else if (c.kind == ColumnKind::DateTime)
-                v = QDateTime::fromString(QString::fromUtf8(t, len), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            else
-                v = QString::fromUtf8(t, len);
-            break;
-        }
-        case SQLITE_BLOB:
-            v = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.st, int(k))), sqlite3_column_bytes(st.st, int(k)));
-            break;
-        }
-        r.values[which[k]] = v;
-    }
+    PackedRowBuilder fresh(int(which.size()));
+    for (size_t k = 0; k < which.size(); ++k)
+        readCell(st.st, int(k), visible_[which[k]], fresh);
+    const QByteArray read = fresh.take();
+    std::vector<QVariant> values = unpack(r);
+    for (size_t k = 0; k < which.size(); ++k)
+        values[which[k]] = PackedRow::value(read, int(k));
+    r.cells = pack(values);
 }
 
 void Query::post()
@@ -788,12 +793,14 @@ void Query::post()
                 db_->rollback();
             throw;
         }
+        std::vector<QVariant> values = unpack(r);
         for (int i = 0; i < columnCount(); ++i)
             if (changed_.testBit(i)) {
-                r.values[size_t(i)] = buffer_[size_t(i)];
+                values[size_t(i)] = buffer_[size_t(i)];
                 if (visible_[size_t(i)].lazyImage)
                     imageCache_.clear();
             }
+        r.cells = pack(values);
         state_ = State::Browse;
         buffer_.clear();
         emit stateChanged();
@@ -827,7 +834,7 @@ void Query::post()
     if (sqlite3_step(st.st) != SQLITE_DONE)
         db_->raise();
     Row r;
-    r.values = buffer_;
+    r.cells = pack(buffer_);
     r.rowids.assign(1, sqlite3_last_insert_rowid(h));
     refetchRow(r, 0);
     emit aboutToReset();

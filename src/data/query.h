@@ -11,6 +11,8 @@
 
 namespace data {
 
+class PackedRowBuilder;
+
 // A statement with named parameters and, once opened, a static snapshot of its
 // rows with a current row. Rows of real tables can be edited, appended and
 // deleted; the change reaches the table row at once. Picture columns of real
@@ -106,7 +108,7 @@ private:
         bool lazyImage = false;
     };
     struct Row {
-        std::vector<QVariant> values;
+        QByteArray cells;           // the values, see PackedRow
         std::vector<qint64> rowids; // one per source table, 0 when unknown
     };
 
@@ -114,6 +116,9 @@ private:
     QVariant decode(const Column& c, const QVariant& raw) const;
     QVariant normalise(const Column& c, const QVariant& v) const;
     QVariant loadImage(int row, int col) const;
+    void readCell(void* stmt, int i, const Column& c, PackedRowBuilder& out) const;
+    std::vector<QVariant> unpack(const Row& r) const;
+    QByteArray pack(const std::vector<QVariant>& values) const;
     void bindAll(void* stmt);
     int requireColumn(const QString& name) const;
     void requireActive() const;

@@ -191,6 +191,46 @@ private slots:
         QVERIFY(fx->scalar(QStringLiteral("select 照片2 is null from carinfo where 序列号='A'")).toBool());
     }
 
+    // Each value read keeps its kind, also after another column of its row
+    // was posted (the row is stored again then).
+    void valuesKeepTheirKinds_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("text") << "姓名" << QVariant(QStringLiteral("王'五"));
+        QTest::newRow("empty text is not null") << "电话" << QVariant(QString(""));
+        QTest::newRow("null text") << "地址" << QVariant();
+        QTest::newRow("date") << "到期时间" << QVariant(QDate(2026, 1, 1));
+        QTest::newRow("null date") << "到期日期" << QVariant();
+        QTest::newRow("whole number in a number column") << "吨位" << QVariant(10.0);
+        QTest::newRow("fraction") << "保险金额1" << QVariant(1234.5678);
+        QTest::newRow("archive number") << "编号" << QVariant(qlonglong(10003));
+        QTest::newRow("flag") << "选择" << QVariant(qlonglong(0));
+        QTest::newRow("memo, last text column") << "备注" << QVariant(QStringLiteral("第一行\n第二行"));
+    }
+    void valuesKeepTheirKinds()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, expected);
+        fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名,电话,吨位,保险金额1,到期时间,备注) "
+                                "values ('C',10003,'王''五','',10,1234.5678,'2026-01-01','第一行\n第二行')"));
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo where 序列号='C'"));
+        q.open();
+        const int col = q.columnIndex(column);
+        for (int pass = 0; pass < 2; ++pass) {
+            const QVariant v = q.value(0, col);
+            QCOMPARE(v.isNull(), expected.isNull());
+            if (!expected.isNull()) {
+                QCOMPARE(v.typeId(), expected.typeId());
+                QCOMPARE(v, expected);
+            }
+            q.edit();
+            q.setField(column == QStringLiteral("车号") ? QStringLiteral("车型") : QStringLiteral("车号"), QStringLiteral("冀A12345"));
+            q.post();
+        }
+    }
+
     void moneyIsKeptToFourDecimals()
     {
         fx->exec(QStringLiteral("insert into DM_CWGL (序列号,应收金额,已收金额,未收金额) values ('K',0.3,0,0.3)"));

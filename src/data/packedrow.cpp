@@ -1,0 +1,212 @@
+#include "data/packedrow.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <cstring>
+
+namespace data {
+namespace {
+
+enum Tag : unsigned { Null, Integer, Real, Text, Empty, Date, DateTime, Blob, PictureSize };
+constexpr unsigned TagShift = 28;
+constexpr quint32 OffsetMask = (1u << TagShift) - 1;
+
+quint32 entry(const QByteArray& row, int col)
+{
+    quint32 e;
+    std::memcpy(&e, row.constData() + sizeof(quint32) * (1 + col), sizeof e);
+    return e;
+}
+
+} // namespace
+
+PackedRowBuilder::PackedRowBuilder(int columns) : columns_(columns)
+{
+    data_.reserve(int(sizeof(quint32)) * (1 + columns) + 64 * columns);
+    data_.resize(int(sizeof(quint32)) * (1 + columns));
+    const quint32 n = quint32(columns);
+    std::memcpy(data_.data(), &n, sizeof n);
+}
+
+void PackedRowBuilder::begin(unsigned tag)
+{
+    Q_ASSERT(next_ < columns_);
+    const quint32 e = (quint32(tag) << TagShift) | (quint32(data_.size()) & OffsetMask);
+    std::memcpy(data_.data() + sizeof(quint32) * (1 + next_), &e, sizeof e);
+    ++next_;
+}
+
+void PackedRowBuilder::append(const void* bytes, int length)
+{
+    data_.append(static_cast<const char*>(bytes), length);
+}
+
+void PackedRowBuilder::null()
+{
+    begin(Null);
+}
+
+void PackedRowBuilder::integer(qint64 v)
+{
+    begin(Integer);
+    append(&v, sizeof v);
+}
+
+void PackedRowBuilder::real(double v)
+{
+    begin(Real);
+    append(&v, sizeof v);
+}
+
+void PackedRowBuilder::text(const char* utf8, int length)
+{
+    begin(length > 0 ? Text : Empty);
+    append(utf8, length);
+}
+
+void PackedRowBuilder::date(const QDate& d)
+{
+    if (!d.isValid()) {
+        null();
+        return;
+    }
+    begin(Date);
+    const qint64 day = d.toJulianDay();
+    append(&day, sizeof day);
+}
+
+void PackedRowBuilder::dateTime(const char* utf8, int length)
+{
+    begin(DateTime);
+    append(utf8, length);
+}
+
+void PackedRowBuilder::blob(const void* bytes, int length)
+{
+    begin(Blob);
+    append(bytes, length);
+}
+
+void PackedRowBuilder::pictureSize(qint64 bytes)
+{
+    begin(PictureSize);
+    append(&bytes, sizeof bytes);
+}
+
+void PackedRowBuilder::variant(const QVariant& v, bool picture)
+{
+    if (!v.isValid() || v.isNull()) {
+        null();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        if (picture)
+            pictureSize(v.toLongLong());
+        else
+            integer(v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        real(v.toDouble());
+        return;
+    case QMetaType::QDate:
+        date(v.toDate());
+        return;
+    case QMetaType::QDateTime: {
+        const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        dateTime(t.constData(), int(t.size()));
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        blob(b.constData(), int(b.size()));
+        return;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        text(t.constData(), int(t.size()));
+    }
+    }
+}
+
+QByteArray PackedRowBuilder::take()
+{
+    while (next_ < columns_)
+        null();
+    data_.squeeze();
+    return std::move(data_);
+}
+
+namespace PackedRow {
+
+int columns(const QByteArray& row)
+{
+    quint32 n = 0;
+    if (row.size() >= int(sizeof n))
+        std::memcpy(&n, row.constData(), sizeof n);
+    return int(n);
+}
+
+QVariant value(const QByteArray& row, int col)
+{
+    const int n = columns(row);
+    if (col < 0 || col >= n)
+        return QVariant();
+    const quint32 e = entry(row, col);
+    const int from = int(e & OffsetMask);
+    const int to = col + 1 < n ? int(entry(row, col + 1) & OffsetMask) : int(row.size());
+    const char* p = row.constData() + from;
+    switch (e >> TagShift) {
+    case Integer: {
+        qint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return qlonglong(v);
+    }
+    case PictureSize: {
+        qint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return qlonglong(v);
+    }
+    case Real: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case Text:
+        return QString::fromUtf8(p, to - from);
+    case Empty:
+        return QString(QLatin1String(""));
+    case Date: {
+        qint64 day;
+        std::memcpy(&day, p, sizeof day);
+        return QDate::fromJulianDay(day);
+    }
+    case DateTime:
+        return QDateTime::fromString(QString::fromUtf8(p, to - from), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case Blob:
+        return QByteArray(p, to - from);
+    default:
+        return QVariant();
+    }
+}
+
+bool isPictureSize(const QByteArray& row, int col, qint64* bytes)
+{
+    if (col < 0 || col >= columns(row))
+        return false;
+    const quint32 e = entry(row, col);
+    if ((e >> TagShift) != PictureSize)
+        return false;
+    if (bytes)
+        std::memcpy(bytes, row.constData() + (e & OffsetMask), sizeof *bytes);
+    return true;
+}
+
+} // namespace PackedRow
+} // namespace data

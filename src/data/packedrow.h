@@ -1,0 +1,50 @@
+#pragma once
+#include <QByteArray>
+#include <QVariant>
+
+class QDate;
+
+namespace data {
+
+// The values of one result row kept in a single allocation: a table of one
+// 32-bit entry per cell (type tag and offset) followed by the cells' bytes.
+// Texts stay UTF-8 until a value is asked for, so a list of thousands of rows
+// opens without building a string per cell.
+class PackedRowBuilder {
+public:
+    explicit PackedRowBuilder(int columns);
+
+    void null();
+    void integer(qint64 v);
+    void real(double v);
+    void text(const char* utf8, int length);
+    void date(const QDate& d);
+    void dateTime(const char* utf8, int length);
+    void blob(const void* bytes, int length);
+    // A picture left in the table: only its size is kept.
+    void pictureSize(qint64 bytes);
+    // A value as the data layer hands it out (see PackedRow::value).
+    void variant(const QVariant& v, bool picture);
+
+    QByteArray take();
+
+private:
+    void begin(unsigned tag);
+    void append(const void* bytes, int length);
+
+    QByteArray data_;
+    int columns_;
+    int next_ = 0;
+};
+
+namespace PackedRow {
+
+// The cell as a value: null, qlonglong, double, QString, QDate, QDateTime or
+// QByteArray; a picture left in the table gives its size as qlonglong.
+QVariant value(const QByteArray& row, int col);
+// True when the cell is a picture left in the table; *bytes gets its size.
+bool isPictureSize(const QByteArray& row, int col, qint64* bytes = nullptr);
+int columns(const QByteArray& row);
+
+} // namespace PackedRow
+} // namespace data
