@@ -1,0 +1,220 @@
+// Opening and searching the vehicle list over 20,000 vehicles, once without
+// photos and once with three photos of about 30 KB per vehicle, against the
+// same selects run through the sqlite3 library directly.
+//
+//   bench_vehicle_list [vehicles=20000] [work folder=/tmp]
+#include "data/database.h"
+#include "data/dialect.h"
+#include "data/query.h"
+#include "demodata.h"
+#include "vehicles/carlist.h"
+#include "widgets/datagrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <functional>
+#include <malloc.h>
+#include <sqlite3.h>
+
+namespace {
+
+QTextStream out(stdout);
+
+// Peak resident memory since the last reset, in MB.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double currentMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+struct Measure {
+    double ms = 0;     // best of the runs
+    double peakMB = 0; // peak memory of a run over the memory before it
+    double heldMB = 0; // memory still held after the run (the open list)
+    int rows = 0;
+};
+
+// Runs work several times; before each run, reset() gives back what the
+// previous run held.
+Measure measure(int runs, const std::function<void()>& reset, const std::function<int()>& work)
+{
+    Measure m;
+    m.ms = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        reset();
+        malloc_trim(0);
+        const double before = currentMB();
+        resetPeak();
+        QElapsedTimer t;
+        t.start();
+        m.rows = work();
+        m.ms = std::min(m.ms, t.nsecsElapsed() / 1e6);
+        m.peakMB = std::max(m.peakMB, peakMB() - before);
+        m.heldMB = std::max(m.heldMB, currentMB() - before);
+    }
+    return m;
+}
+
+// The floor: the statement stepped through sqlite3 with every value read.
+int floorSelect(const QString& file, const QString& sql, const QString& search)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        out << "floor: " << sqlite3_errmsg(db) << "\n";
+        sqlite3_close(db);
+        return -1;
+    }
+    const QByteArray pattern = (QStringLiteral("%") + search + QStringLiteral("%")).toUtf8();
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
+        sqlite3_bind_text(st, i, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+    int rows = 0;
+    const int n = sqlite3_column_count(st);
+    qint64 sink = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
+            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
+            case SQLITE_BLOB: sink += sqlite3_column_bytes(st, c) + (sqlite3_column_blob(st, c) ? 1 : 0); break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return sink == -1 ? -1 : rows;
+}
+
+// Our layers: the list query loaded as the window loads it, shown by a grid.
+int openList(data::Query& query, carlist::Statement statement, const QString& search)
+{
+    carlist::load(query, statement, search);
+    return query.recordCount();
+}
+
+QString sqliteText(carlist::Statement statement)
+{
+    return dialect::translate(carlist::lines(statement).join(QLatin1Char('\n')));
+}
+
+struct Figures {
+    Measure floorOpen, ourOpen, floorSearch, ourSearch;
+};
+
+Figures run(const QString& file)
+{
+    Figures f;
+    data::Database db;
+    db.open(file);
+    data::Query query(db);
+    DataGrid grid;
+    grid.setQuery(&query);
+    // The grid shows every column but the photos, as the window's does.
+    carlist::load(query, carlist::Statement::Basic);
+    QList<GridColumn> columns;
+    for (const QString& name : query.columnNames())
+        if (!name.startsWith(QStringLiteral("照片")))
+            columns << GridColumn{name, {}, {}, name == QStringLiteral("选择"), 80};
+    grid.setColumns(columns);
+    grid.setCheckEditable(true);
+    grid.setFooter({{QStringLiteral("选择"), FooterCell::Count, {}}});
+    query.close();
+
+    const QString word = QStringLiteral("王");
+    const int runs = 5;
+    const auto nothing = [] {};
+    const auto closeList = [&] { query.close(); };
+    f.floorOpen = measure(runs, nothing, [&] { return floorSelect(file, sqliteText(carlist::Statement::Basic), QString()); });
+    f.ourOpen = measure(runs, closeList, [&] { return openList(query, carlist::Statement::Basic, QString()); });
+    f.floorSearch = measure(runs, nothing, [&] { return floorSelect(file, sqliteText(carlist::Statement::Search), word); });
+    f.ourSearch = measure(runs, closeList, [&] { return openList(query, carlist::Statement::Search, word); });
+    query.close();
+    return f;
+}
+
+void print(const char* what, const Measure& floor, const Measure& ours)
+{
+    out << QStringLiteral("%1 rows %2 | floor %3 ms, peak %4 MB | ours %5 ms, peak %6 MB, held %7 MB | time ratio %8\n")
+               .arg(QString::fromUtf8(what), -16)
+               .arg(ours.rows, 6)
+               .arg(floor.ms, 7, 'f', 1)
+               .arg(floor.peakMB, 5, 'f', 1)
+               .arg(ours.ms, 7, 'f', 1)
+               .arg(ours.peakMB, 5, 'f', 1)
+               .arg(ours.heldMB, 5, 'f', 1)
+               .arg(ours.ms / floor.ms, 4, 'f', 2);
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int vehicles = argc > 1 ? atoi(argv[1]) : 20000;
+    QTemporaryDir work(QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath()).filePath(QStringLiteral("hbbench-XXXXXX")));
+
+    Figures figures[2];
+    for (int withPhotos = 0; withPhotos < 2; ++withPhotos) {
+        const QString file = work.filePath(withPhotos ? QStringLiteral("photos.mdb") : QStringLiteral("plain.mdb"));
+        {
+            data::Database db;
+            db.open(file);
+            demodata::Options o;
+            o.vehicles = vehicles;
+            o.photoEvery = withPhotos ? 1 : 0;
+            QElapsedTimer t;
+            t.start();
+            demodata::fill(db, o);
+            out << QStringLiteral("%1 vehicles %2: database %3 MB written in %4 s\n")
+                       .arg(vehicles)
+                       .arg(withPhotos ? QStringLiteral("with three photos each") : QStringLiteral("without photos"))
+                       .arg(QFileInfo(file).size() / 1048576.0, 0, 'f', 0)
+                       .arg(t.elapsed() / 1000.0, 0, 'f', 1);
+            out.flush();
+        }
+        figures[withPhotos] = run(file);
+        print(withPhotos ? "open (photos)" : "open", figures[withPhotos].floorOpen, figures[withPhotos].ourOpen);
+        print(withPhotos ? "search (photos)" : "search", figures[withPhotos].floorSearch, figures[withPhotos].ourSearch);
+    }
+    out << QStringLiteral("with photos / without: open time %1, open peak memory %2, held memory %3, search time %4\n")
+               .arg(figures[1].ourOpen.ms / figures[0].ourOpen.ms, 0, 'f', 2)
+               .arg(figures[1].ourOpen.peakMB / std::max(0.1, figures[0].ourOpen.peakMB), 0, 'f', 2)
+               .arg(figures[1].ourOpen.heldMB / std::max(0.1, figures[0].ourOpen.heldMB), 0, 'f', 2)
+               .arg(figures[1].ourSearch.ms / figures[0].ourSearch.ms, 0, 'f', 2);
+    return 0;
+}
