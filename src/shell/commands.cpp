@@ -3,6 +3,8 @@
 #include "app/dmp.h"
 #include "shell/about_fr.h"
 #include "shell/log_fr.h"
+#include "vehicles/carinfo_fr.h"
+#include "vehicles/zd_fr.h"
 #include "widgets/guard.h"
 #include "widgets/modaldialog.h"
 
@@ -23,6 +25,8 @@ Command window()
 const QHash<QString, Command>& table()
 {
     static const QHash<QString, Command> commands = {
+        {QStringLiteral("N4"), window<Tcarinfo_form>()},
+        {QStringLiteral("N30"), window<Tzd_form>()},
         {QStringLiteral("N32"), window<Tlog_form>()},
         {QStringLiteral("N27"), window<Tabout_form>()},
     };

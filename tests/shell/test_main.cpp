@@ -123,7 +123,9 @@ private slots:
         TMain_form w(fx->ctx());
         ModalDriver driver;
         w.menuAction(QStringLiteral("N32"))->trigger();
-        QCOMPARE(driver.modalsOpened, QStringList{"Tlog_form"});
+        w.findChild<QToolButton*>(QStringLiteral("SpeedButton2"))->click();
+        w.menuAction(QStringLiteral("N30"))->trigger();
+        QCOMPARE(driver.modalsOpened, (QStringList{"Tlog_form", "Tcarinfo_form", "Tzd_form"}));
         w.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
         QCOMPARE(driver.texts(), QStringList{"该功能尚在建设中"});
         QCOMPARE(driver.shown.first().caption, QStringLiteral("信息"));
