@@ -277,6 +277,7 @@ void Query::open()
             c.name = name;
             const char* decl = sqlite3_column_decltype(st.st, i);
             c.kind = decl ? kindOfDeclaredType(QString::fromUtf8(decl)) : ColumnKind::Text;
+            c.money = decl && QByteArray(decl).toUpper().contains("MONEY");
             const char* table = sqlite3_column_table_name(st.st, i);
             const char* origin = sqlite3_column_origin_name(st.st, i);
             if (table && origin) {
@@ -439,6 +440,11 @@ QString Query::columnName(int col) const
 ColumnKind Query::columnKind(int col) const
 {
     return visible_.at(size_t(col)).kind;
+}
+
+bool Query::isMoney(int col) const
+{
+    return visible_.at(size_t(col)).money;
 }
 
 int Query::columnIndex(const QString& name) const

@@ -46,12 +46,16 @@ public:
     int execute();
     void close();
     bool isActive() const { return active_; }
+    // Throws DataError("数据集没有打开") when the query is closed.
+    void requireActive() const;
 
     // Result.
     int recordCount() const { return int(rows_.size()); }
     int columnCount() const { return int(visible_.size()); }
     QString columnName(int col) const;
     ColumnKind columnKind(int col) const;
+    // A number column declared as money (shown with two decimals).
+    bool isMoney(int col) const;
     int columnIndex(const QString& name) const; // -1 when absent
     QStringList columnNames() const;
     QVariant value(int row, int col) const;     // Date -> QDate, DateTime -> QDateTime
@@ -106,6 +110,7 @@ private:
         int source = -1;      // table the value comes from, -1: computed
         QString origin;       // column name in that table
         bool lazyImage = false;
+        bool money = false;
     };
     struct Row {
         QByteArray cells;           // the values, see PackedRow
@@ -121,7 +126,6 @@ private:
     QByteArray pack(const std::vector<QVariant>& values) const;
     void bindAll(void* stmt);
     int requireColumn(const QString& name) const;
-    void requireActive() const;
     void refetchRow(Row& r, int source);
     void checkBrowse(const char* what) const;
 

@@ -29,15 +29,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// A closed list has no rows to count: the data layer says so in its own words.
-void requireOpen(const data::Query& list)
-{
-    if (list.isActive())
-        return;
-    (void)list.field(QString()); // raises the data layer's error for a closed list
-    throw data::DataError(QStringLiteral("数据集没有打开"));
-}
-
 } // namespace
 
 void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString& templateFile,
@@ -79,7 +70,7 @@ void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString&
 void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetTitle)
 {
     const QString filter = QStringLiteral("Excel文档(*.xlsx)|*.xlsx");
-    requireOpen(list);
+    list.requireActive(); // a closed list has no rows to count
     if (list.recordCount() == 0) {
         msg::error(window, QStringLiteral("没有数据可供导出！"));
         return;

@@ -1,6 +1,5 @@
 #include "reports/workbook.h"
 
-#include "data/dialect.h"
 #include "data/query.h"
 
 #include <QCoreApplication>
@@ -9,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -94,24 +92,6 @@ QString sheetName(const QString& title)
     return s;
 }
 
-QSet<QString> moneyColumns(const data::Query& list)
-{
-    QSet<QString> out;
-    const QByteArray sql = dialect::translate(list.sql()).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(list.database().handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK || !st) {
-        sqlite3_finalize(st);
-        return out; // the list is open, so this only fails for statements we need not know
-    }
-    for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const char* decl = sqlite3_column_decltype(st, i);
-        if (decl && QByteArray(decl).toUpper().contains("MONEY"))
-            out.insert(QString::fromUtf8(sqlite3_column_name(st, i)).toLower());
-    }
-    sqlite3_finalize(st);
-    return out;
-}
-
 WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const QString& title,
                              const WorkbookProgress& progress)
 {
@@ -148,11 +128,10 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
         bool money;
         int width;
     };
-    const QSet<QString> money = moneyColumns(list);
     std::vector<Col> cols;
     for (int c = 0; c < list.columnCount(); ++c)
         if (list.columnKind(c) != data::ColumnKind::Image)
-            cols.push_back({c, list.columnName(c), money.contains(list.columnName(c).toLower()),
+            cols.push_back({c, list.columnName(c), list.isMoney(c),
                             displayWidth(list.columnName(c))});
 
     // Column widths come first: the rows are streamed to disk.

@@ -1,5 +1,4 @@
 #pragma once
-#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -28,9 +27,5 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
 
 // A worksheet name Excel accepts: no []:*?/\, at most 31 characters, not empty.
 QString sheetName(const QString& title);
-
-// Columns of the list that hold money (declared MONEY in their table), in
-// lower case.
-QSet<QString> moneyColumns(const data::Query& list);
 
 } // namespace reports

@@ -231,6 +231,24 @@ private slots:
         }
     }
 
+    void moneyColumnsFollowTheTable()
+    {
+        auto money = [](const Query& q) {
+            QStringList names;
+            for (int c = 0; c < q.columnCount(); ++c)
+                if (q.isMoney(c))
+                    names << q.columnName(c);
+            return names;
+        };
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select a.车号, a.还款总金额, a.吨位, b.姓名 as 驾驶员姓名 from carinfo a,DM_CYRY b where a.车号=b.所驾车号"));
+        q.open();
+        QCOMPARE(money(q), QStringList{QStringLiteral("还款总金额")});
+        q.setSql(QStringLiteral("select * from DM_cwgl order by 记账时间 desc"));
+        q.open();
+        QCOMPARE(money(q), (QStringList{QStringLiteral("应收金额"), QStringLiteral("已收金额"), QStringLiteral("未收金额")}));
+    }
+
     void moneyIsKeptToFourDecimals()
     {
         fx->exec(QStringLiteral("insert into DM_CWGL (序列号,应收金额,已收金额,未收金额) values ('K',0.3,0,0.3)"));

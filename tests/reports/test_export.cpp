@@ -118,17 +118,6 @@ private slots:
         QVERIFY(samples::zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")).contains(QStringLiteral("<cols>")));
     }
 
-    void moneyColumnsFollowTheTable()
-    {
-        data::Query q(fx->dm().DataBase);
-        q.setSql(QStringLiteral("select a.车号, a.还款总金额, a.吨位, b.姓名 as 驾驶员姓名 from carinfo a,DM_CYRY b where a.车号=b.所驾车号"));
-        q.open();
-        QCOMPARE(moneyColumns(q), (QSet<QString>{QStringLiteral("还款总金额")}));
-        q.setSql(QStringLiteral("select * from DM_cwgl order by 记账时间 desc"));
-        q.open();
-        QCOMPARE(moneyColumns(q), (QSet<QString>{QStringLiteral("应收金额"), QStringLiteral("已收金额"), QStringLiteral("未收金额")}));
-    }
-
     void emptyListHasNothingToExport()
     {
         data::Query q(fx->dm().DataBase);
