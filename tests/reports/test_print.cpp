@@ -1,6 +1,7 @@
 // Printing a list through a template: pages and rows, the PDF written from
 // the preview, and the messages for a missing template or an unknown column.
 #include "data/query.h"
+#include "controls.h"
 #include "fixture.h"
 #include "reports/prepared.h"
 #include "reports/preview.h"
@@ -52,12 +53,6 @@ QString writePdf(const PreparedReport& r, const QString& path)
     printer.setOutputFileName(path);
     applyPaper(r, printer);
     return printPages(r, printer) ? path : QString();
-}
-
-template <class T>
-T* child(QDialog* d, const char* name)
-{
-    return d->findChild<T*>(QLatin1String(name));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the count of the selection, the next maintenance from the cycle, and the
 // selection made in the vehicle list.
 #include "data/query.h"
+#include "controls.h"
 #include "fixture.h"
 #include "vehicles/carinfo_fr.h"
 #include "vehicles/pl_fr.h"
@@ -34,21 +35,6 @@ QStringList changedDates(ProgramDirFixture& fx)
             if (q.text(c) != QLatin1String("1900-01-01"))
                 out << q.text(QStringLiteral("序列号")) + QLatin1Char(' ') + c + QLatin1Char('=') + q.text(c);
     return out;
-}
-
-void leave(QWidget* box)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(box, &out);
-}
-
-template <class T>
-T* child(QWidget& w, const QString& name)
-{
-    T* c = w.findChild<T*>(name);
-    if (!c)
-        qFatal("no control %s", qPrintable(name));
-    return c;
 }
 
 } // namespace

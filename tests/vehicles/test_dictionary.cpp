@@ -1,6 +1,7 @@
 // The data dictionary: the category tree, adding, renaming, saving and
 // deleting entries, and what happens to changes that were not saved.
 #include "data/query.h"
+#include "controls.h"
 #include "fixture.h"
 #include "vehicles/carinfo_add.h"
 #include "vehicles/zd_fr.h"
@@ -14,15 +15,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-template <class T>
-T* child(QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
 
 // Clicks a node of the tree by its text.
 void clickNode(Tzd_form& w, const QString& text)

@@ -2,6 +2,7 @@
 // saved and logged, a refused value keeps the pending change, read-only users,
 // a record deleted meanwhile, and photos changed through the viewer.
 #include "data/query.h"
+#include "controls.h"
 #include "fixture.h"
 #include "vehicles/carfields.h"
 #include "vehicles/carinfo_edit.h"
@@ -20,24 +21,6 @@
 #include <QTest>
 
 namespace {
-
-template <class T>
-T* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        qFatal("no %s", name);
-    return w;
-}
-
-// Text typed by the user (also Chinese), as an input method delivers it.
-void type(QWidget* box, const QString& text)
-{
-    box->setFocus();
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(box, &event);
-}
 
 QByteArray jpeg(Qt::GlobalColor colour)
 {

@@ -2,6 +2,7 @@
 // archive numbers and serials over several saves, the boxes kept for the next
 // vehicle, the log entry, and the picture viewer on an unsaved photo.
 #include "data/query.h"
+#include "controls.h"
 #include "fixture.h"
 #include "vehicles/carfields.h"
 #include "vehicles/carinfo_add.h"
@@ -22,15 +23,6 @@
 #include <QTest>
 
 namespace {
-
-template <class T>
-T* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        qFatal("no %s", name);
-    return w;
-}
 
 QString boxValue(QWidget* window, const char* name)
 {

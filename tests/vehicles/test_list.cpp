@@ -1,6 +1,7 @@
 // The vehicle list: its five statements, searches with quotes and wildcards,
 // the grid's columns, deletion, and the print and export buttons.
 #include "data/query.h"
+#include "controls.h"
 #include "fixture.h"
 #include "reports/prepared.h"
 #include "reports/preview.h"
@@ -43,22 +44,12 @@ QStringList column(data::Query& q, const QString& field)
     return values;
 }
 
-template <class T>
-T* child(QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 // Types a search text and leaves the search box.
 void search(Tcarinfo_form& w, const QString& text)
 {
     auto* box = child<QLineEdit>(w, "suiEdit1");
     box->setText(text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(box, &out);
+    leave(box);
 }
 
 // Clicks the first grid row showing the vehicle.
