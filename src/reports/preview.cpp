@@ -3,6 +3,7 @@
 #include "reports/prepared.h"
 #include "reports/render.h"
 #include "widgets/guard.h"
+#include "widgets/maximize.h"
 #include "widgets/msg.h"
 
 #include <QAction>
@@ -102,7 +103,7 @@ ReportPreview::ReportPreview(const PreparedReport& report, QWidget* parent)
     layout->addWidget(scroll_, 1);
 
     showPage(0, 1.0);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    maximize(this);
 }
 
 ReportPreview::~ReportPreview() = default;

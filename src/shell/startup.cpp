@@ -3,11 +3,11 @@
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "shell/main.h"
+#include "widgets/maximize.h"
 #include "widgets/msg.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QScreen>
 #include <QStyleFactory>
 
 void applySkin(QApplication& app, const QString& skinFile)
@@ -41,10 +41,8 @@ int runProgram(QApplication& app, const QString& programDir)
     }
     if (!main.FormShow())
         return 0;
-    // Without a window manager "maximised" means nothing: cover the screen.
-    if (QScreen* screen = main.screen())
-        main.setGeometry(screen->availableGeometry());
-    main.showMaximized();
+    maximize(&main);
+    main.show();
     main.FormActivate();
     return app.exec();
 }

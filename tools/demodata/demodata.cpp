@@ -66,6 +66,12 @@ public:
             s += QChar(u'A' + between(0, 25));
         return s;
     }
+    // Plates use no I and no O.
+    QChar plateLetter()
+    {
+        static const QString letters = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ");
+        return letters.at(between(0, int(letters.size()) - 1));
+    }
 
 private:
     std::mt19937 gen_;
@@ -239,7 +245,8 @@ Result fill(data::Database& db, const Options& o)
         QStringLiteral("超赔险金额"), QStringLiteral("超赔险到期"), QStringLiteral("保费总额"),
         QStringLiteral("已交保费"), QStringLiteral("未交保费"), QStringLiteral("贷款金额"), QStringLiteral("贷款年限"),
         QStringLiteral("所属银行"), QStringLiteral("贷款余额"), QStringLiteral("消费贷款日期"), QStringLiteral("借款日期"),
-        QStringLiteral("每月还款日期"), QStringLiteral("每月还款金额"), QStringLiteral("担保姓名"),
+        QStringLiteral("每月还款日期"), QStringLiteral("每月还款金额"), QStringLiteral("还款总金额"),
+        QStringLiteral("担保姓名"),
         QStringLiteral("担保电话"), QStringLiteral("借款姓名"), QStringLiteral("借款电话"), QStringLiteral("罐体编号"),
         QStringLiteral("罐体检验日期"), QStringLiteral("罐体下次检验日期"), QStringLiteral("备注"),
         QStringLiteral("照片1"), QStringLiteral("照片2"), QStringLiteral("照片3")};
@@ -275,7 +282,7 @@ Result fill(data::Database& db, const Options& o)
         serials.insert(serial);
         QString plate;
         do
-            plate = r.pick(prefixes) + r.digits(1) + r.letters(1) + r.digits(3);
+            plate = r.pick(prefixes) + r.digits(1) + r.plateLetter() + r.digits(3);
         while (plates.contains(plate));
         plates.insert(plate);
         const bool trailer = r.chance(75);
@@ -314,6 +321,7 @@ Result fill(data::Database& db, const Options& o)
                   loan > 0 ? loan * r.between(10, 90) / 100.0 : 0.0, loan > 0 ? pastDate(3) : noDate,
                   loan > 0 ? pastDate(3) : noDate, loan > 0 ? dueDate(0) : noDate,
                   loan > 0 ? QVariant(double(r.between(30, 120) * 100)) : QVariant(),
+                  loan > 0 ? QVariant(loan * 1.12) : QVariant(),
                   loan > 0 ? person() : QString(), loan > 0 ? mobile() : QString(),
                   loan > 0 ? owner : QString(), loan > 0 ? mobile() : QString(),
                   r.chance(10) ? QStringLiteral("GT") + r.digits(6) : QString(),

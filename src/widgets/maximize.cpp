@@ -1,0 +1,11 @@
+#include "widgets/maximize.h"
+
+#include <QScreen>
+#include <QWidget>
+
+void maximize(QWidget* window)
+{
+    if (QScreen* screen = window->screen())
+        window->setGeometry(screen->availableGeometry());
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
