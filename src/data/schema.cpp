@@ -55,6 +55,25 @@ QString indexSql(const char* table, const char* column)
     return QStringLiteral("CREATE INDEX \"ix_%1_%2\" ON \"%1\" (\"%2\")").arg(t, c);
 }
 
+// The vehicles in archive-number order with the columns the vehicle list
+// searches: the list and its search read this index and touch the vehicle
+// rows (which may carry large photos) only for the rows they deliver.
+QString vehicleOrderIndexSql()
+{
+    return QStringLiteral("CREATE INDEX \"ix_carinfo_编号\" ON carinfo "
+                          "(\"编号\", \"姓名\", \"车号\", \"挂车号\", \"车型\", \"发动机号\", \"车架号\", \"车架号挂\")");
+}
+
+int userVersion(Database& db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
+        db.raise();
+    const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    return version;
+}
+
 } // namespace
 
 QStringList createStatements()
@@ -115,7 +134,8 @@ QStringList createStatements()
                               {"本次收款金额", Money}, {"备注", Memo}});
 
     s << indexSql("USERS", "姓名") << indexSql("USERS", "助记码") << indexSql("LOG", "日期");
-    for (const char* c : {"序列号", "编号", "车号", "行车证年审日期", "营运证年审日期", "到期时间",
+    s << vehicleOrderIndexSql();
+    for (const char* c : {"序列号", "车号", "行车证年审日期", "营运证年审日期", "到期时间",
                           "到期日期", "每月还款日期", "罐体下次检验日期", "挂靠到期", "服务费到期日期"})
         s << indexSql("carinfo", c);
     for (const char* c : {"序列号", "所驾车号", "从业资格有效期", "诚信考核日期"})
@@ -149,8 +169,16 @@ void ensure(Database& db)
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
         db.raise();
-    if (tables > 0)
+    if (tables > 0) {
+        if (userVersion(db) == 1) {
+            Transaction t(db);
+            db.exec(QStringLiteral("DROP INDEX IF EXISTS \"ix_carinfo_编号\""));
+            db.exec(vehicleOrderIndexSql());
+            db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
+            t.commit();
+        }
         return;
+    }
     Transaction t(db);
     for (const QString& sql : createStatements())
         db.exec(sql);

@@ -7,11 +7,12 @@ class Database;
 
 namespace schema {
 
-inline constexpr int Version = 1;
+inline constexpr int Version = 2;
 inline constexpr int RightsLength = 44;
 
-// Creates every table, index and seed row in a database that has no tables;
-// leaves a database that has tables as it is.
+// Creates every table, index and seed row in a database that has no tables.
+// A database made by an earlier version of the program gets what that
+// version lacked; any other database with tables is left as it is.
 void ensure(Database& db);
 
 // The statements that create the schema of a new installation.
