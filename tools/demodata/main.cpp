@@ -1,12 +1,12 @@
 // haulbook-demodata <program folder> [vehicles] [photo every n-th vehicle]
 // Fills DB.mdb of a program folder with demonstration records and moves the
-// archive-number counter of config.ini past them. A database that already
-// holds vehicles is left alone.
-#include "app/inifile.h"
-#include "data/database.h"
+// archive-number counter of config.ini past them. The folder is opened as the
+// program opens it at start-up (a missing config.ini or DB.mdb is created);
+// a database that already holds vehicles is left alone.
+#include "app/appstate.h"
+#include "app/dmp.h"
 #include "demodata.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <sqlite3.h>
@@ -21,23 +21,23 @@ int main(int argc, char** argv)
         err << "用法: haulbook-demodata <程序目录> [车辆数] [每几辆车带照片]\n";
         return 2;
     }
-    const QDir dir(args.at(1));
     demodata::Options options;
     if (args.size() > 2)
         options.vehicles = args.at(2).toInt();
     if (args.size() > 3)
         options.photoEvery = args.at(3).toInt();
-    try {
-        IniFile settings(dir.filePath(QStringLiteral("config.ini")));
-        bool ok = false;
-        const int bh = settings.read(QStringLiteral("UserInfo"), QStringLiteral("bh")).toInt(&ok);
-        options.firstArchiveNumber = ok ? bh : 10000;
 
-        data::Database db;
-        db.open(dir.filePath(QStringLiteral("DB.mdb")));
+    AppState state;
+    TDM dm(args.at(1), state);
+    const StartupReport report = dm.DataModuleCreate();
+    if (!report.errors.isEmpty() || !dm.DataBase.isOpen()) {
+        err << report.errors.join(QLatin1Char('\n')) << "\n";
+        return 1;
+    }
+    try {
         sqlite3_stmt* st = nullptr;
         int existing = 0;
-        if (sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM carinfo", -1, &st, nullptr) == SQLITE_OK
+        if (sqlite3_prepare_v2(dm.DataBase.handle(), "SELECT count(*) FROM carinfo", -1, &st, nullptr) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)
             existing = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
@@ -45,9 +45,14 @@ int main(int argc, char** argv)
             err << "数据库中已有 " << existing << " 条车辆档案，未添加演示数据。\n";
             return 1;
         }
-        const demodata::Result r = demodata::fill(db, options);
+        bool ok = false;
+        const int bh = state.archiveNumber.toInt(&ok);
+        options.firstArchiveNumber = ok ? bh : 10000;
+
+        const demodata::Result r = demodata::fill(dm.DataBase, options);
+        IniFile& settings = dm.settings();
         settings.write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QString::number(r.nextArchiveNumber));
-        if (settings.read(QStringLiteral("UserInfo"), QStringLiteral("gs")).isEmpty())
+        if (state.companyName.isEmpty())
             settings.write(QStringLiteral("UserInfo"), QStringLiteral("gs"), QStringLiteral("演示物流有限公司"));
         QTextStream(stdout) << "车辆 " << r.vehicles << "，从业人员 " << r.practitioners << "，应收账 " << r.accounts
                             << "，收款 " << r.payments << "\n";
