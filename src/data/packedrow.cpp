@@ -1,5 +1,7 @@
 #include "data/packedrow.h"
 
+#include "data/database.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <cstring>
@@ -31,6 +33,8 @@ PackedRowBuilder::PackedRowBuilder(int columns) : columns_(columns)
 void PackedRowBuilder::begin(unsigned tag)
 {
     Q_ASSERT(next_ < columns_);
+    if (quint32(data_.size()) > OffsetMask)
+        throw DataError(QStringLiteral("一行数据超过 256 MB，不能读取"));
     const quint32 e = (quint32(tag) << TagShift) | (quint32(data_.size()) & OffsetMask);
     std::memcpy(data_.data() + sizeof(quint32) * (1 + next_), &e, sizeof e);
     ++next_;
