@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <functional>
@@ -131,7 +132,7 @@ QString sqliteText(carlist::Statement statement)
 }
 
 struct Figures {
-    Measure floorOpen, ourOpen, floorSearch, ourSearch;
+    Measure floorOpen, ourOpen, floorSearch, ourSearch, floorSort, ourSort;
 };
 
 Figures run(const QString& file)
@@ -161,6 +162,19 @@ Figures run(const QString& file)
     f.ourOpen = measure(runs, closeList, [&] { return openList(query, carlist::Statement::Basic, QString()); });
     f.floorSearch = measure(runs, nothing, [&] { return floorSelect(file, sqliteText(carlist::Statement::Search), word); });
     f.ourSearch = measure(runs, closeList, [&] { return openList(query, carlist::Statement::Search, word); });
+    // A click on the 姓名 heading sorts the open list in pinyin order; the
+    // floor is SQLite ordering by the name's bytes.
+    int nameColumn = 0;
+    while (nameColumn < columns.size() && columns[nameColumn].field != QStringLiteral("姓名"))
+        ++nameColumn;
+    carlist::load(query, carlist::Statement::Basic);
+    f.floorSort = measure(runs, nothing, [&] {
+        return floorSelect(file, QStringLiteral("select * from carinfo order by 姓名"), QString());
+    });
+    f.ourSort = measure(runs, nothing, [&] {
+        emit grid.view()->horizontalHeader()->sectionClicked(nameColumn);
+        return query.recordCount();
+    });
     query.close();
     return f;
 }
@@ -210,6 +224,7 @@ int main(int argc, char** argv)
         figures[withPhotos] = run(file);
         print(withPhotos ? "open (photos)" : "open", figures[withPhotos].floorOpen, figures[withPhotos].ourOpen);
         print(withPhotos ? "search (photos)" : "search", figures[withPhotos].floorSearch, figures[withPhotos].ourSearch);
+        print(withPhotos ? "sort (photos)" : "sort by name", figures[withPhotos].floorSort, figures[withPhotos].ourSort);
     }
     out << QStringLiteral("with photos / without: open time %1, open peak memory %2, held memory %3, search time %4\n")
                .arg(figures[1].ourOpen.ms / figures[0].ourOpen.ms, 0, 'f', 2)
