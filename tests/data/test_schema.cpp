@@ -22,6 +22,16 @@ QStringList rows(data::Database& db, const char* sql)
     return out;
 }
 
+// A database as another version or program left it: a new one changed by
+// the statements.
+void makeDatabase(const QString& file, const QStringList& statements)
+{
+    data::Database db;
+    db.open(file);
+    for (const QString& sql : statements)
+        db.exec(sql);
+}
+
 const QStringList orderIndex = {"编号", "姓名", "车号", "挂车号", "车型", "发动机号", "车架号", "车架号挂"};
 
 } // namespace
@@ -43,15 +53,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("DB.mdb"));
-        {
-            data::Database db;
-            db.open(file);
-            // As the first version left it: the archive number indexed alone.
-            db.exec(QStringLiteral("DROP INDEX \"ix_carinfo_编号\""));
-            db.exec(QStringLiteral("CREATE INDEX \"ix_carinfo_编号\" ON carinfo (\"编号\")"));
-            db.exec(QStringLiteral("PRAGMA user_version = 1"));
-            db.exec(QStringLiteral("INSERT INTO carinfo (序列号, 编号, 姓名) VALUES ('261212ABCD', 10000, '张三')"));
-        }
+        // As the first version left it: the archive number indexed alone.
+        makeDatabase(file, {QStringLiteral("DROP INDEX \"ix_carinfo_编号\""),
+                            QStringLiteral("CREATE INDEX \"ix_carinfo_编号\" ON carinfo (\"编号\")"),
+                            QStringLiteral("PRAGMA user_version = 1"),
+                            QStringLiteral("INSERT INTO carinfo (序列号, 编号, 姓名) VALUES ('261212ABCD', 10000, '张三')")});
         data::Database db;
         db.open(file);
         QCOMPARE(rows(db, "PRAGMA user_version"), QStringList{QString::number(data::schema::Version)});
@@ -63,12 +69,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("DB.mdb"));
-        {
-            data::Database db;
-            db.open(file);
-            db.exec(QStringLiteral("DROP INDEX \"ix_carinfo_编号\""));
-            db.exec(QStringLiteral("PRAGMA user_version = 0"));
-        }
+        makeDatabase(file, {QStringLiteral("DROP INDEX \"ix_carinfo_编号\""), QStringLiteral("PRAGMA user_version = 0")});
         data::Database db;
         db.open(file);
         QCOMPARE(rows(db, "PRAGMA user_version"), QStringList{"0"});

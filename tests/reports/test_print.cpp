@@ -62,6 +62,23 @@ class TestPrint : public QObject {
 
     std::unique_ptr<ProgramDirFixture> fx;
 
+    // Prints cx1.fr3 over that many vehicles and presses "保存PDF" in the
+    // preview, answering the file dialog with target; returns what was shown.
+    QList<msg::Prompt> saveThroughPreview(int vehicles, const QString& target)
+    {
+        samples::addVehicles(*fx, vehicles);
+        ModalDriver driver;
+        driver.answer(target);
+        driver.onModal([](QDialog* d) {
+            child<QAction>(d, "actPdf")->trigger();
+            return int(QDialog::Rejected);
+        });
+        data::Query q(fx->dm().DataBase);
+        openVehicles(q);
+        PrintThroughTemplate(nullptr, fx->ctx(), QStringLiteral("cx1.fr3"), q);
+        return driver.shown;
+    }
+
 private slots:
     void init()
     {
@@ -326,23 +343,14 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, written);
-        samples::addVehicles(*fx, 30);
         QFile old(fx->file(QStringLiteral("old.pdf")));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("not a pdf");
         old.close();
-        ModalDriver driver;
-        driver.answer(fx->file(answer));
-        driver.onModal([](QDialog* d) {
-            child<QAction>(d, "actPdf")->trigger();
-            return int(QDialog::Rejected);
-        });
-        data::Query q(fx->dm().DataBase);
-        openVehicles(q);
-        PrintThroughTemplate(nullptr, fx->ctx(), QStringLiteral("cx1.fr3"), q);
-        QCOMPARE(driver.shown.size(), 2);
-        QCOMPARE(driver.shown[0].kind, msg::Kind::SaveFile);
-        QCOMPARE(driver.shown[1].text, QStringLiteral("PDF文档保存到路径 ") + fx->file(written) + QStringLiteral(" 成功！"));
+        const QList<msg::Prompt> shown = saveThroughPreview(30, fx->file(answer));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].kind, msg::Kind::SaveFile);
+        QCOMPARE(shown[1].text, QStringLiteral("PDF文档保存到路径 ") + fx->file(written) + QStringLiteral(" 成功！"));
         QFile pdf(fx->file(written));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
@@ -405,20 +413,11 @@ private slots:
 
     void pdfToAMissingFolderFails()
     {
-        samples::addVehicles(*fx, 2);
-        ModalDriver driver;
         const QString target = fx->file(QStringLiteral("没有/账.pdf"));
-        driver.answer(target);
-        driver.onModal([](QDialog* d) {
-            child<QAction>(d, "actPdf")->trigger();
-            return int(QDialog::Rejected);
-        });
-        data::Query q(fx->dm().DataBase);
-        openVehicles(q);
-        PrintThroughTemplate(nullptr, fx->ctx(), QStringLiteral("cx1.fr3"), q);
-        QCOMPARE(driver.shown.size(), 2);
-        QCOMPARE(driver.shown[1].kind, msg::Kind::Error);
-        QCOMPARE(driver.shown[1].text, QStringLiteral("PDF文档不能写入：") + target);
+        const QList<msg::Prompt> shown = saveThroughPreview(2, target);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].kind, msg::Kind::Error);
+        QCOMPARE(shown[1].text, QStringLiteral("PDF文档不能写入：") + target);
     }
 };
 
