@@ -84,11 +84,29 @@ Measure measure(int runs, const std::function<void()>& reset, const std::functio
     return m;
 }
 
-// The floor: the statement stepped through sqlite3 with every value read.
-int floorSelect(const QString& file, const QString& sql, const QString& search)
+// The columns the list reads when it opens: every column of the vehicle table
+// but the pictures, which the list reads only when one is shown.
+QString listedColumns(sqlite3* db)
+{
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select name, type from pragma_table_info('carinfo')", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        if (type.compare(QStringLiteral("BLOB"), Qt::CaseInsensitive) != 0)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return names.join(QLatin1Char(','));
+}
+
+// The floor: the statement stepped through sqlite3 with every value the list
+// reads; "select *" names the columns but the pictures.
+int floorSelect(const QString& file, QString sql, const QString& search)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sql.replace(QStringLiteral("select * from carinfo"), QStringLiteral("select %1 from carinfo").arg(listedColumns(db)));
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
