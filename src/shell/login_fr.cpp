@@ -30,7 +30,6 @@ Tlogin_Form::Tlogin_Form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tlogin_Form>())
 {
     ui->setupUi(this);
-    setObjectName(QStringLiteral("Tlogin_Form"));
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
     // Names are matched with their case: the completer and the box's own
     // matching (on Enter and when the focus leaves) follow the completer's

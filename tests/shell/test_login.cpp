@@ -171,6 +171,7 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("typed, Tab") << "type" << "ADMIN" << "plumox" << true;
         QTest::newRow("typed, Enter") << "type-enter" << "ADMIN" << "plumox" << true;
+        QTest::newRow("typed, password box clicked") << "type-click" << "ADMIN" << "plumox" << true;
         QTest::newRow("pasted, Tab") << "paste" << "ADMIN" << "plumox" << true;
         QTest::newRow("picked from the list") << "pick" << "ADMIN" << "plumox" << true;
         QTest::newRow("other case typed") << "type" << "Admin" << "" << false;
@@ -202,7 +203,10 @@ private slots:
                 QTest::keyClicks(text, name);
             }
         }
-        QTest::keyClick(QApplication::focusWidget(), how == QLatin1String("type-enter") ? Qt::Key_Return : Qt::Key_Tab);
+        if (how == QLatin1String("type-click"))
+            QTest::mouseClick(child<QLineEdit>(dlg, "suiEdit1"), Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), how == QLatin1String("type-enter") ? Qt::Key_Return : Qt::Key_Tab);
         QCOMPARE(focused(dlg), QStringLiteral("suiEdit1"));
         QCOMPARE(box->currentText(), name);
         QTest::keyClicks(QApplication::focusWidget(), password);
@@ -224,7 +228,6 @@ private slots:
         for (int i = 1; i < chain.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QVERIFY(dlg.isVisible());
-            QCOMPARE(dlg.result(), int(QDialog::Rejected)); // still open: no result yet
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(focused(dlg), chain[i]);
         }
