@@ -37,7 +37,8 @@ PdfPrinter& pdfPrinter()
 }
 
 // A PDF as a PDF writer leaves it when it could write every byte: the
-// header at the start, the end mark "%%EOF" at the end.
+// header at the start, the end mark "%%EOF" at the end, and the cross
+// reference table where the end says it is.
 bool isCompletePdf(const QString& file)
 {
     QFile f(file);
@@ -47,7 +48,17 @@ bool isCompletePdf(const QString& file)
         return false;
     if (!f.seek(std::max<qint64>(0, f.size() - 1024)))
         return false;
-    return f.readAll().trimmed().endsWith("%%EOF");
+    const QByteArray tail = f.readAll().trimmed();
+    if (!tail.endsWith("%%EOF"))
+        return false;
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9, tail.size() - at - 9 - 5).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= f.size() || !f.seek(xref))
+        return false;
+    return f.read(4) == "xref";
 }
 
 [[noreturn]] void pdfFailed(const QString& path, const QString& reason, bool oldKept)
@@ -100,7 +111,7 @@ void savePdfFile(const PreparedReport& report, const QPageLayout& layout, const 
         pdfFailed(path, QStringLiteral("写出的文件不完整，磁盘空间可能已满。"), old);
     // rename() puts the new file in place of the old one in one step.
     if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(path).constData()) != 0)
-        pdfFailed(path, QStringLiteral("不能替换原有的文件：") + QString::fromLocal8Bit(std::strerror(errno)), old);
+        pdfFailed(path, QStringLiteral("不能把写好的文件放到这个名字下：") + QString::fromLocal8Bit(std::strerror(errno)), old);
     temp.setAutoRemove(false);
 }
 

@@ -431,6 +431,7 @@ private slots:
         QTest::newRow("disk full after 4 KiB") << "4k" << full;
         QTest::newRow("disk full at once") << "empty" << full;
         QTest::newRow("end mark missing") << "no-eof" << full;
+        QTest::newRow("4 KiB lost in the middle") << "middle" << full;
         QTest::newRow("printer error") << "error" << QStringLiteral("打印引擎报告了错误。");
         QTest::newRow("name is a folder") << "folder" << QStringLiteral("这个名字是一个文件夹。");
     }
@@ -459,6 +460,11 @@ private slots:
                 f.resize(0);
             else if (fault == QLatin1String("no-eof"))
                 f.resize(f.size() - 6);
+            else if (fault == QLatin1String("middle") && f.open(QIODevice::ReadWrite)) {
+                const QByteArray all = f.readAll();
+                f.resize(0);
+                f.write(all.left(all.size() / 2 - 2048) + all.mid(all.size() / 2 + 2048));
+            }
             return true;
         });
         const QList<msg::Prompt> shown = saveThroughPreview(30, target);
