@@ -2,12 +2,12 @@
 
 #include "reports/prepared.h"
 #include "reports/render.h"
+#include "util/error.h"
 #include "widgets/guard.h"
 #include "widgets/maximize.h"
 #include "widgets/msg.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +17,103 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace reports {
+
+namespace {
+
+PdfPrinter& pdfPrinter()
+{
+    static PdfPrinter p;
+    return p;
+}
+
+// A PDF as a PDF writer leaves it when it could write every byte: the
+// header at the start, the end mark "%%EOF" at the end, and the cross
+// reference table where the end says it is.
+bool isCompletePdf(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 64)
+        return false;
+    if (f.read(5) != "%PDF-")
+        return false;
+    if (!f.seek(std::max<qint64>(0, f.size() - 1024)))
+        return false;
+    const QByteArray tail = f.readAll().trimmed();
+    if (!tail.endsWith("%%EOF"))
+        return false;
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9, tail.size() - at - 9 - 5).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= f.size() || !f.seek(xref))
+        return false;
+    return f.read(4) == "xref";
+}
+
+[[noreturn]] void pdfFailed(const QString& path, const QString& reason, bool oldKept)
+{
+    QString text = QStringLiteral("PDF文档不能写入：%1\n%2").arg(path, reason);
+    if (oldKept)
+        text += QStringLiteral("\n原有的文件保持不变。");
+    throw hb::Error(text);
+}
+
+} // namespace
+
+bool printPdf(const PreparedReport& report, const QPageLayout& layout, const QString& file)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageLayout(layout);
+    printer.setFullPage(true);
+    printer.setCreator(QStringLiteral("Haulbook"));
+    return printPages(report, printer) && printer.printerState() != QPrinter::Error;
+}
+
+void setPdfPrinter(PdfPrinter printer)
+{
+    pdfPrinter() = std::move(printer);
+}
+
+void savePdfFile(const PreparedReport& report, const QPageLayout& layout, const QString& path)
+{
+    const QFileInfo target(path);
+    const bool old = target.exists();
+    if (!target.dir().exists())
+        pdfFailed(path, QStringLiteral("文件夹不存在。"), false);
+    if (target.isDir())
+        pdfFailed(path, QStringLiteral("这个名字是一个文件夹。"), true);
+    // Written beside the target, so that putting it in place is one rename.
+    QTemporaryFile temp(target.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    if (!temp.open())
+        pdfFailed(path, QStringLiteral("不能在文件夹中建立文件：") + temp.errorString(), old);
+    const QString tempName = temp.fileName();
+    temp.setPermissions(old ? QFile::permissions(path)
+                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    temp.close();
+    const PdfPrinter& print = pdfPrinter();
+    const bool printed = print ? print(report, layout, tempName) : printPdf(report, layout, tempName);
+    if (!printed)
+        pdfFailed(path, QStringLiteral("打印引擎报告了错误。"), old);
+    if (!isCompletePdf(tempName))
+        pdfFailed(path, QStringLiteral("写出的文件不完整，磁盘空间可能已满。"), old);
+    // rename() puts the new file in place of the old one in one step.
+    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(path).constData()) != 0)
+        pdfFailed(path, QStringLiteral("不能把写好的文件放到这个名字下：") + QString::fromLocal8Bit(std::strerror(errno)), old);
+    temp.setAutoRemove(false);
+}
 
 // One page drawn on demand at the zoom of the preview: a report of thousands
 // of pages costs no more to show than a report of one.
@@ -141,31 +234,10 @@ void ReportPreview::saveAsPdf()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    // Written beside the target and put in its place only when complete.
-    const QFileInfo target(path);
-    const QString temp = target.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temp);
-        printer.setPageLayout(printer_->pageLayout());
-        printer.setFullPage(true);
-        printer.setCreator(QStringLiteral("Haulbook"));
-        if (!printPages(report_, printer) || !QFileInfo::exists(temp)) {
-            QFile::remove(temp);
-            msg::error(this, QStringLiteral("PDF文档不能写入：") + path);
-            return;
-        }
-    }
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        QFile::remove(temp);
-        msg::error(this, QStringLiteral("文件 %1 不能覆盖！").arg(path));
-        return;
-    }
-    if (!QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        msg::error(this, QStringLiteral("PDF文档不能写入：") + path);
+    try {
+        savePdfFile(report_, printer_->pageLayout(), path);
+    } catch (const hb::Error& e) {
+        msg::error(this, e.text());
         return;
     }
     msg::info(this, QStringLiteral("PDF文档保存到路径 ") + path + QStringLiteral(" 成功！"));

@@ -1,16 +1,34 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QLabel;
+class QPageLayout;
 class QPrinter;
 class QScrollArea;
 
 namespace reports {
 
 class PreparedReport;
+
+// Draws every page of the report into a PDF file on that paper; false when
+// the printer reported an error.
+bool printPdf(const PreparedReport& report, const QPageLayout& layout, const QString& file);
+
+// Saves the report as the PDF file path: the pages go into a temporary file
+// beside it, which must be complete (a PDF that ends with its end mark)
+// before it takes the place of an old file of that name in one step.
+// Throws hb::Error with the reason in Chinese; an old file is then left as
+// it was.
+void savePdfFile(const PreparedReport& report, const QPageLayout& layout, const QString& path);
+
+// The step that draws the pages into the temporary file; tests replace it to
+// leave what a full disk leaves. nullptr: printPdf.
+using PdfPrinter = std::function<bool(const PreparedReport&, const QPageLayout&, const QString& file)>;
+void setPdfPrinter(PdfPrinter printer);
 
 // The preview of a prepared report: page navigation, zoom, print, save as PDF
 // and page setup. Opens maximised at 100 %.

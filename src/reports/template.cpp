@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 namespace reports {
 
@@ -59,10 +62,12 @@ bool Template::fill(const QString& name, const QString& text)
 QStringList Template::columnsUsed(bool withOptional) const
 {
     QStringList out;
-    auto add = [&out](const QString& c) {
-        for (const QString& have : out)
-            if (have.compare(c, Qt::CaseInsensitive) == 0)
-                return;
+    QSet<QString> seen; // case-folded
+    auto add = [&out, &seen](const QString& c) {
+        const QString key = c.toCaseFolded();
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
         out << c;
     };
     for (const Band& b : bands)
@@ -119,6 +124,7 @@ namespace {
 struct Reader {
     QXmlStreamReader xml;
     QString file;
+    QSet<QString> names; // object names so far, case-folded
 
     [[noreturn]] void fail(const QString& what) const
     {
@@ -128,14 +134,19 @@ struct Reader {
     QString attr(const char* name) const { return xml.attributes().value(QLatin1String(name)).toString().trimmed(); }
     bool has(const char* name) const { return xml.attributes().hasAttribute(QLatin1String(name)); }
 
+    // A length or size: a finite number from min to max. "nan" and "inf"
+    // are numbers to the text conversion but no lengths.
     double number(const char* name, double fallback, double min = 0, double max = 2000) const
     {
         if (!has(name))
             return fallback;
         bool ok = false;
         const double v = attr(name).toDouble(&ok);
-        if (!ok || v < min || v > max)
-            fail(QStringLiteral("属性 %1 的值“%2”无效").arg(QLatin1String(name), attr(name)));
+        if (!ok || !std::isfinite(v) || v < min || v > max)
+            fail(QStringLiteral("属性 %1 的值“%2”无效，应为 %3 到 %4 之间的数")
+                     .arg(QLatin1String(name), attr(name).left(40))
+                     .arg(min)
+                     .arg(max));
         return v;
     }
 
@@ -237,14 +248,12 @@ void readBand(Reader& r, Template& t, double defaultFont)
             r.fail(QStringLiteral("区域中不认识的元素“%1”").arg(r.xml.name().toString()));
         TextObject o;
         o.name = r.attr("name");
-        if (!o.name.isEmpty())
-            for (const Band& other : t.bands)
-                for (const TextObject& x : other.objects)
-                    if (x.name.compare(o.name, Qt::CaseInsensitive) == 0)
-                        r.fail(QStringLiteral("对象名“%1”重复").arg(o.name));
-        for (const TextObject& x : b.objects)
-            if (!o.name.isEmpty() && x.name.compare(o.name, Qt::CaseInsensitive) == 0)
+        if (!o.name.isEmpty()) {
+            const QString key = o.name.toCaseFolded();
+            if (r.names.contains(key))
                 r.fail(QStringLiteral("对象名“%1”重复").arg(o.name));
+            r.names.insert(key);
+        }
         const double x = r.number("x", nextX, 0, 1000);
         const double y = r.number("y", 0, 0, 500);
         if (!r.has("width"))
@@ -288,6 +297,9 @@ Template parseTemplate(const QByteArray& xml, const QString& fileName)
         else
             r.fail(QStringLiteral("不认识的元素“%1”").arg(r.xml.name().toString()));
     }
+    // Nothing but comments may follow the template.
+    while (!r.xml.atEnd() && !r.xml.hasError())
+        r.xml.readNext();
     if (r.xml.hasError())
         r.fail(r.xml.errorString());
     if (!t.band(BandKind::Detail))

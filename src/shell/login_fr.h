@@ -2,19 +2,21 @@
 #include "widgets/modaldialog.h"
 
 #include <QString>
+#include <memory>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 struct AppContext;
+namespace Ui {
+class Tlogin_Form;
+}
 
 // The login: lists the users, checks name and password, fills the
 // application state and hands the user's rights string to the main window.
+// User names keep their case from the box to the check.
 class Tlogin_Form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tlogin_Form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tlogin_Form() override;
 
     // Set by a successful normal login; the built-in administrator gets none.
     bool rightsLoaded() const { return rightsLoaded_; }
@@ -29,6 +31,7 @@ signals:
     void rightsApplied(const QString& rights);
 
 protected:
+    // Enter moves to the next control; Esc does nothing (cancelling is "取消").
     bool FormKeyPress(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -37,11 +40,7 @@ private:
     void loadright();
 
     AppContext& ctx_;
-    QComboBox* suiComboBox1;
-    QLineEdit* suiEdit1;
-    QPushButton* suiButton1;
-    QPushButton* suiButton2;
-    QToolButton* SpeedButton2;
+    std::unique_ptr<Ui::Tlogin_Form> ui;
     QString rights_;
     bool rightsLoaded_ = false;
 };

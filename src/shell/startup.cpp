@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 
 void applySkin(QApplication& app, const QString& skinFile)
 {
@@ -22,8 +25,25 @@ void applySkin(QApplication& app, const QString& skinFile)
     app.setStyleSheet(sheet);
 }
 
+bool loadQtTranslations()
+{
+    static QTranslator* translator = nullptr;
+    if (translator)
+        return true;
+    auto* t = new QTranslator(qApp);
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(t)) {
+        delete t;
+        return false;
+    }
+    translator = t;
+    return true;
+}
+
 int runProgram(QApplication& app, const QString& programDir)
 {
+    loadQtTranslations();
     AppState state;
     TDM dm(programDir, state);
     AppContext ctx{dm, state};

@@ -9,6 +9,11 @@ struct AppContext;
 // plain Fusion look.
 void applySkin(QApplication& app, const QString& skinFile);
 
+// Installs Qt's own Chinese texts (file dialogs, buttons of Qt's dialogs,
+// context menus of text boxes) from Qt's translations folder. Returns false
+// when they cannot be loaded; the program then goes on with Qt's English.
+bool loadQtTranslations();
+
 // The program from start to end: main window, data module, login, message
 // loop. Returns the exit code.
 int runProgram(QApplication& app, const QString& programDir);

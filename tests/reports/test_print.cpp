@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QFileInfo>
 #include <QPrintDialog>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -417,7 +418,86 @@ private slots:
         const QList<msg::Prompt> shown = saveThroughPreview(2, target);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1].kind, msg::Kind::Error);
-        QCOMPARE(shown[1].text, QStringLiteral("PDF文档不能写入：") + target);
+        QCOMPARE(shown[1].text, QStringLiteral("PDF文档不能写入：") + target + QStringLiteral("\n文件夹不存在。"));
+    }
+
+    // A PDF that could not be written whole is never reported as saved and
+    // never takes the place of the file it would replace.
+    void incompletePdfKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        const QString full = QStringLiteral("写出的文件不完整，磁盘空间可能已满。");
+        QTest::newRow("disk full after 4 KiB") << "4k" << full;
+        QTest::newRow("disk full at once") << "empty" << full;
+        QTest::newRow("end mark missing") << "no-eof" << full;
+        QTest::newRow("4 KiB lost in the middle") << "middle" << full;
+        QTest::newRow("printer error") << "error" << QStringLiteral("打印引擎报告了错误。");
+        QTest::newRow("name is a folder") << "folder" << QStringLiteral("这个名字是一个文件夹。");
+    }
+    void incompletePdfKeepsTheOldFile()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const QString target = fx->file(QStringLiteral("账.pdf"));
+        if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir(fx->dir()).mkdir(QStringLiteral("账.pdf")));
+        } else {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the statement printed last month");
+        }
+        // What the disk or the printer leaves in the file being written.
+        setPdfPrinter([fault](const PreparedReport& r, const QPageLayout& layout, const QString& file) {
+            if (fault == QLatin1String("error"))
+                return false;
+            if (!printPdf(r, layout, file))
+                return false;
+            QFile f(file);
+            if (fault == QLatin1String("4k"))
+                f.resize(4096);
+            else if (fault == QLatin1String("empty"))
+                f.resize(0);
+            else if (fault == QLatin1String("no-eof"))
+                f.resize(f.size() - 6);
+            else if (fault == QLatin1String("middle") && f.open(QIODevice::ReadWrite)) {
+                const QByteArray all = f.readAll();
+                f.resize(0);
+                f.write(all.left(all.size() / 2 - 2048) + all.mid(all.size() / 2 + 2048));
+            }
+            return true;
+        });
+        const QList<msg::Prompt> shown = saveThroughPreview(30, target);
+        setPdfPrinter(nullptr);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].kind, msg::Kind::Error);
+        QCOMPARE(shown[1].text, QStringLiteral("PDF文档不能写入：%1\n%2\n原有的文件保持不变。").arg(target, reason));
+        if (fault == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(target).isDir());
+        } else {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("the statement printed last month"));
+        }
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A new file gets the usual permissions, a replaced one keeps its own.
+    void pdfPermissions()
+    {
+        const QString fresh = fx->file(QStringLiteral("新.pdf"));
+        QCOMPARE(saveThroughPreview(5, fresh).size(), 2);
+        QVERIFY(QFile::permissions(fresh) & QFile::ReadOther);
+        const QString kept = fx->file(QStringLiteral("旧.pdf"));
+        QFile old(kept);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(saveThroughPreview(0, kept).last().kind, msg::Kind::Info);
+        QCOMPARE(QFile::permissions(kept) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QFile pdf(kept);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
     }
 };
 

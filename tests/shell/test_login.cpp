@@ -1,9 +1,12 @@
 // The login dialog against a small user table, and the log entries written
 // after a normal and after the built-in login.
+#include "controls.h"
 #include "data/query.h"
 #include "fixture.h"
 #include "shell/login_fr.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -21,6 +24,23 @@ void login(Tlogin_Form& dlg, const QString& name, const QString& password)
     dlg.findChild<QComboBox*>(QStringLiteral("suiComboBox1"))->setCurrentText(name);
     dlg.findChild<QLineEdit*>(QStringLiteral("suiEdit1"))->setText(password);
     dlg.findChild<QPushButton*>(QStringLiteral("suiButton1"))->click();
+}
+
+// The control of the login that holds the focus (the user box for its text field).
+QString focused(QWidget& dlg)
+{
+    for (QWidget* w = QApplication::focusWidget(); w && w != &dlg; w = w->parentWidget())
+        if (w->objectName().startsWith(QLatin1String("sui")) || w->objectName().startsWith(QLatin1String("Speed")))
+            return w->objectName();
+    return QString();
+}
+
+// The dialog shown and active, with the focus in the user box.
+bool showActive(Tlogin_Form& dlg)
+{
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    return QTest::qWaitForWindowActive(&dlg) && focused(dlg) == QLatin1String("suiComboBox1");
 }
 } // namespace
 
@@ -139,6 +159,96 @@ private slots:
         QCOMPARE(q.text(QStringLiteral("事件")), fx->state.pendingLog);
         QVERIFY(!q.text(QStringLiteral("IP")).isEmpty());
         QCOMPARE(fx->state.pendingLog, QStringLiteral("删除车辆信息，车号：冀A12345 挂车号：冀A6789挂")); // left as it was
+    }
+
+    // The built-in login typed as a user types it: the user box keeps the
+    // case of what was typed, pasted or picked, whatever names its list holds.
+    void userBoxKeepsTheCase_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("typed, Tab") << "type" << "ADMIN" << "plumox" << true;
+        QTest::newRow("typed, Enter") << "type-enter" << "ADMIN" << "plumox" << true;
+        QTest::newRow("typed, password box clicked") << "type-click" << "ADMIN" << "plumox" << true;
+        QTest::newRow("pasted, Tab") << "paste" << "ADMIN" << "plumox" << true;
+        QTest::newRow("picked from the list") << "pick" << "ADMIN" << "plumox" << true;
+        QTest::newRow("other case typed") << "type" << "Admin" << "" << false;
+        QTest::newRow("list name typed") << "type" << "admin" << "" << true;
+    }
+    void userBoxKeepsTheCase()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        // A table user spelled like the built-in name, last in the list.
+        fx->exec(QStringLiteral("insert into USERS (序列号,助记码,姓名,口令,权限) values ('UP','up','ADMIN','other','')"));
+        ModalDriver driver;
+        Tlogin_Form dlg(fx->ctx());
+        QVERIFY(showActive(dlg));
+        auto* box = child<QComboBox>(dlg, "suiComboBox1");
+        QWidget* text = QApplication::focusWidget();
+        if (how == QLatin1String("pick")) {
+            for (int i = 1; i < box->count(); ++i)
+                QTest::keyClick(text, Qt::Key_Down);
+        } else {
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(text, Qt::Key_Delete);
+            if (how == QLatin1String("paste")) {
+                QApplication::clipboard()->setText(name);
+                QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(text, name);
+            }
+        }
+        if (how == QLatin1String("type-click"))
+            QTest::mouseClick(child<QLineEdit>(dlg, "suiEdit1"), Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), how == QLatin1String("type-enter") ? Qt::Key_Return : Qt::Key_Tab);
+        QCOMPARE(focused(dlg), QStringLiteral("suiEdit1"));
+        QCOMPARE(box->currentText(), name);
+        QTest::keyClicks(QApplication::focusWidget(), password);
+        QTest::mouseClick(child<QPushButton>(dlg, "suiButton1"), Qt::LeftButton);
+        QCOMPARE(box->currentText(), name);
+        QCOMPARE(dlg.result() == QDialog::Accepted, accepted);
+        QCOMPARE(driver.shown.isEmpty(), accepted);
+        if (accepted)
+            QCOMPARE(fx->state.userName, name == QLatin1String("ADMIN") ? QStringLiteral("管理员") : name);
+    }
+
+    // Esc does nothing in the login (cancelling is "取消"); Tab and Enter walk
+    // user box, password box, "确定", "取消"; "升级" is for the mouse only.
+    void keysOfTheLogin()
+    {
+        Tlogin_Form dlg(fx->ctx());
+        QVERIFY(showActive(dlg));
+        const QStringList chain{"suiComboBox1", "suiEdit1", "suiButton1", "suiButton2", "suiComboBox1"};
+        for (int i = 1; i < chain.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(dlg.isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(focused(dlg), chain[i]);
+        }
+        for (int i = 1; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(focused(dlg), chain[i]);
+        }
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(child<QWidget>(dlg, "SpeedButton2")->focusPolicy(), Qt::NoFocus);
+    }
+
+    void passwordBoxShowsStars()
+    {
+        Tlogin_Form dlg(fx->ctx());
+        QVERIFY(showActive(dlg));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "pass word");
+        auto* box = child<QLineEdit>(dlg, "suiEdit1");
+        QCOMPARE(box->text(), QStringLiteral("pass word"));
+        QCOMPARE(box->displayText(), QStringLiteral("*********"));
     }
 
     void onlyTheBuiltInAdministratorWithoutDatabase()

@@ -2,14 +2,19 @@
 // settings files and a DB.mdb that is no database.
 #include "app/appstate.h"
 #include "app/dmp.h"
+#include "shell/startup.h"
 #include "data/query.h"
 #include "data/schema.h"
 #include "util/gbk.h"
 #include "util/pub.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -131,3 +136,23 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestStartup)
 #include "test_startup.moc"
+    // Qt's own dialogs and menus speak Chinese after start-up: the file
+    // dialogs and the context menu of every text box.
+    void qtsOwnTextsAreChinese()
+    {
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+        QVERIFY(loadQtTranslations());
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查看："));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QLineEdit box;
+        box.setText(QStringLiteral("冀A12345"));
+        box.selectAll();
+        std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                texts << a->text().section(QLatin1Char('\t'), 0, 0);
+        QVERIFY2(texts.contains(QStringLiteral("复制(&C)")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(texts.contains(QStringLiteral("粘贴(&P)")), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
