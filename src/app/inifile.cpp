@@ -27,12 +27,41 @@ const QByteArray Utf16BeBom = QByteArrayLiteral("\xFE\xFF");
 
 // One line of the file: its bytes without the line end, the line end itself
 // ("\r\n", "\n", "\r" in the file's encoding, or empty for a last line
-// without one) and the decoded text.
+// without one), the decoded text and what the text is, worked out once when
+// the line is read or made.
 struct Line {
+    enum class Kind { Blank, Section, Key, Other };
     QByteArray bytes;
     QByteArray end;
     QString text;
+    Kind kind = Kind::Other;
+    QString name;  // of a section or key, trimmed
+    QString value; // of a key, trimmed
+
+    void setText(const QString& t);
 };
+
+// "[name]", "key=value", a blank line, or anything else (";comment").
+void Line::setText(const QString& t)
+{
+    text = t;
+    const QString trimmed = t.trimmed();
+    name.clear();
+    value.clear();
+    if (trimmed.isEmpty()) {
+        kind = Kind::Blank;
+    } else if (trimmed.startsWith(u'[')) {
+        kind = Kind::Section;
+        const qsizetype close = trimmed.indexOf(u']');
+        name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+    } else if (const qsizetype eq = trimmed.indexOf(u'='); eq >= 0 && !trimmed.startsWith(u';')) {
+        kind = Kind::Key;
+        name = trimmed.left(eq).trimmed();
+        value = trimmed.mid(eq + 1).trimmed();
+    } else {
+        kind = Kind::Other;
+    }
+}
 
 QByteArray encodeText(const QString& text, Encoding encoding)
 {
@@ -194,7 +223,7 @@ Content parse(const QByteArray& data)
         Line line;
         line.bytes = body.mid(start, length);
         line.end = body.mid(start + length, ends[n]);
-        line.text = sameSplit ? text.mid(textSpans[n].first, textSpans[n].second) : decodeText(line.bytes, c.encoding);
+        line.setText(sameSplit ? text.mid(textSpans[n].first, textSpans[n].second) : decodeText(line.bytes, c.encoding));
         if (!eolFound && !line.end.isEmpty()) {
             c.eol = decodeText(line.end, c.encoding);
             eolFound = true;
@@ -202,29 +231,6 @@ Content parse(const QByteArray& data)
         c.lines.append(std::move(line));
     }
     return c;
-}
-
-// Whether text is a "[name]" line; gives the trimmed name.
-bool sectionLine(const QString& text, QString* name)
-{
-    const QString t = text.trimmed();
-    if (!t.startsWith(u'['))
-        return false;
-    const qsizetype close = t.indexOf(u']');
-    *name = t.mid(1, close < 0 ? -1 : close - 1).trimmed();
-    return true;
-}
-
-// Whether text is a "key=value" line; gives the trimmed key and value.
-bool keyLine(const QString& text, QString* key, QString* value)
-{
-    const QString t = text.trimmed();
-    const qsizetype eq = t.indexOf(u'=');
-    if (t.startsWith(u';') || t.startsWith(u'[') || eq < 0)
-        return false;
-    *key = t.left(eq).trimmed();
-    *value = t.mid(eq + 1).trimmed();
-    return true;
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -237,13 +243,12 @@ bool sameName(const QString& a, const QString& b)
 std::pair<qsizetype, qsizetype> sectionBody(const Content& c, const QString& section)
 {
     qsizetype first = -1;
-    QString name;
     for (qsizetype i = 0; i < c.lines.size(); ++i) {
-        if (!sectionLine(c.lines[i].text, &name))
+        if (c.lines[i].kind != Line::Kind::Section)
             continue;
         if (first >= 0)
             return {first, i};
-        if (sameName(name, section))
+        if (sameName(c.lines[i].name, section))
             first = i + 1;
     }
     return {first, c.lines.size()};
@@ -272,7 +277,10 @@ void setKey(Content& c, const QString& section, const QString& key, const QStrin
 
     // Line ends go between lines; a last line without one gets the file's.
     const auto insertAt = [&c](qsizetype at, const QString& text) {
-        Line line{c.encode(text), c.encode(c.eol), text};
+        Line line;
+        line.bytes = c.encode(text);
+        line.end = c.encode(c.eol);
+        line.setText(text);
         if (at > 0 && c.lines[at - 1].end.isEmpty()) {
             c.lines[at - 1].end = line.end;
             line.end.clear();
@@ -285,18 +293,17 @@ void setKey(Content& c, const QString& section, const QString& key, const QStrin
         insertAt(c.lines.size(), key + u'=' + value);
         return;
     }
-    QString k, v;
     for (qsizetype i = first; i < last; ++i) {
         Line& line = c.lines[i];
-        if (keyLine(line.text, &k, &v) && sameName(k, key)) {
-            line.text = k + u'=' + value;
+        if (line.kind == Line::Kind::Key && sameName(line.name, key)) {
+            line.setText(line.name + u'=' + value); // the key keeps its spelling
             line.bytes = c.encode(line.text);
             return;
         }
     }
     qsizetype at = first;
     for (qsizetype i = first; i < last; ++i)
-        if (!c.lines[i].text.trimmed().isEmpty())
+        if (c.lines[i].kind != Line::Kind::Blank)
             at = i + 1;
     insertAt(at, key + u'=' + value);
 }
@@ -339,7 +346,7 @@ QString sizeProblem(qint64 size)
 }
 
 // Looks at the file without opening it: "" when it is a usable regular file
-// or missing (*st->exists false), otherwise what is wrong.
+// or missing (*exists false), otherwise what is wrong.
 QString inspect(const QByteArray& native, struct stat* st, bool* exists)
 {
     *exists = false;
@@ -453,10 +460,9 @@ QString IniFile::read(const QString& section, const QString& key) const
     const auto [first, last] = sectionBody(c, section);
     if (first < 0)
         return {};
-    QString k, v;
     for (qsizetype i = first; i < last; ++i)
-        if (keyLine(c.lines[i].text, &k, &v) && sameName(k, key))
-            return unquote(v);
+        if (c.lines[i].kind == Line::Kind::Key && sameName(c.lines[i].name, key))
+            return unquote(c.lines[i].value);
     return {};
 }
 
