@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 TDM::TDM(const QString& programDir, AppState& state, QObject* parent)
     : QObject(parent),
       DataBase(this),
@@ -22,29 +24,95 @@ QString TDM::filePath(const QString& name) const
     return QDir(dir_).absoluteFilePath(name);
 }
 
+namespace {
+
+// The keys of a new config.ini with their values; also what start-up uses
+// when config.ini cannot be used.
+struct DefaultSetting {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+const DefaultSetting DefaultSettings[] = {
+    {"UserInfo", "skin", ""}, {"UserInfo", "gs", ""}, {"UserInfo", "bh", "10000"},
+    {"UserInfo", "bj", ""}, {"UserInfo", "path", ""}, {"UserInfo", "ys", ""},
+    {"SMSPORT", "smsport", "0"}, {"SMSPORT", "smsnumber", ""}, {"SMSPORT", "smsspeed", ""},
+    {"ShortMsg", "dzh", ""}, {"ShortMsg", "dmm", ""}, {"ShortMsg", "IfMsgbal", ""},
+    {"ServerInfo", "server", ""}, {"ServerInfo", "database", ""}, {"ServerInfo", "user", ""},
+    {"ServerInfo", "pass", ""}};
+
+QString defaultSetting(const QString& section, const QString& key)
+{
+    for (const DefaultSetting& d : DefaultSettings)
+        if (section.compare(QLatin1String(d.section), Qt::CaseInsensitive) == 0
+            && key.compare(QLatin1String(d.key), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(d.value);
+    return {};
+}
+
+} // namespace
+
+QString settingsNamedFile(const QString& folder, const QString& name, qint64 maxSize, QString* problem)
+{
+    problem->clear();
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return {};
+    const bool control = std::any_of(n.begin(), n.end(), [](QChar c) { return c.unicode() < 0x20 || c == u'\x7F'; });
+    if (n.contains(u'/') || n.contains(u'\\') || n == u"." || n == u".." || control) {
+        *problem = QStringLiteral("只能是一个文件名，不能含有路径");
+        return {};
+    }
+    const QString path = QDir(folder).absoluteFilePath(n);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *problem = QStringLiteral("不是普通文件");
+        return {};
+    }
+    if (maxSize >= 0 && info.exists() && info.size() > maxSize) {
+        *problem = QStringLiteral("文件过大（%1 字节）").arg(info.size());
+        return {};
+    }
+    return path;
+}
+
 void TDM::writeDefaultSettings()
 {
-    const char* keys[][3] = {
-        {"UserInfo", "skin", ""}, {"UserInfo", "gs", ""}, {"UserInfo", "bh", "10000"},
-        {"UserInfo", "bj", ""}, {"UserInfo", "path", ""}, {"UserInfo", "ys", ""},
-        {"SMSPORT", "smsport", "0"}, {"SMSPORT", "smsnumber", ""}, {"SMSPORT", "smsspeed", ""},
-        {"ShortMsg", "dzh", ""}, {"ShortMsg", "dmm", ""}, {"ShortMsg", "IfMsgbal", ""},
-        {"ServerInfo", "server", ""}, {"ServerInfo", "database", ""}, {"ServerInfo", "user", ""},
-        {"ServerInfo", "pass", ""}};
-    for (const auto& k : keys)
-        settings_.write(QString::fromLatin1(k[0]), QString::fromLatin1(k[1]), QString::fromLatin1(k[2]));
+    QList<IniFile::Entry> entries;
+    for (const DefaultSetting& d : DefaultSettings)
+        entries.append({QString::fromLatin1(d.section), QString::fromLatin1(d.key), QString::fromLatin1(d.value)});
+    settings_.write(entries); // one save: a full disk leaves no half-written or empty file
+}
+
+QString TDM::backgroundFile() const
+{
+    QString problem;
+    return settingsNamedFile(dir_, state_.background, -1, &problem);
 }
 
 StartupReport TDM::DataModuleCreate()
 {
     StartupReport report;
-    if (!QFileInfo::exists(settings_.path())) {
+    // The settings are read once here: first remove what an interrupted
+    // save left, then refuse a file that is not a sensible settings file
+    // (a FIFO, a device, a huge file), keeping it as it is.
+    settings_.removeLeftovers();
+    const QString problem = settings_.problem();
+    if (!problem.isEmpty()) {
+        report.errors << QStringLiteral("配置文件 %1 无法使用：%2。本次运行使用默认设置，文件没有改动。")
+                             .arg(QDir::toNativeSeparators(settings_.path()), problem);
+    } else if (!QFileInfo::exists(settings_.path())) {
         try {
             writeDefaultSettings();
         } catch (const hb::Error& e) {
             report.errors << e.text();
         }
     }
+    const bool usable = problem.isEmpty() && QFileInfo::exists(settings_.path());
+    const auto setting = [this, usable](const char* section, const char* key) {
+        const QString s = QString::fromLatin1(section), k = QString::fromLatin1(key);
+        return usable ? settings_.read(s, k) : defaultSetting(s, k);
+    };
     auto unscramble = [&report](const QString& value) {
         bool invalid = false;
         const QString plain = pub::UnscrambleText(value, QString::fromLatin1(pub::CipherKey), &invalid);
@@ -54,23 +122,29 @@ StartupReport TDM::DataModuleCreate()
 
     // The order of the reads is the order of the settings file's sections.
     AppState& s = state_;
-    const QString skin = settings_.read(QStringLiteral("UserInfo"), QStringLiteral("skin"));
-    if (!skin.trimmed().isEmpty())
-        report.skinFile = filePath(QStringLiteral("Style/") + skin.trimmed());
+    const QString skin = setting("UserInfo", "skin");
+    QString bad;
+    report.skinFile = settingsNamedFile(filePath(QStringLiteral("Style")), skin, IniFile::MaxFileSize, &bad);
+    if (!bad.isEmpty())
+        report.errors << QStringLiteral("皮肤文件“%1”无法使用：%2，已忽略。").arg(skin.trimmed(), bad);
+    const QString background = setting("UserInfo", "bj");
+    settingsNamedFile(dir_, background, -1, &bad);
+    if (!bad.isEmpty())
+        report.errors << QStringLiteral("背景图片“%1”无法使用：%2，已忽略。").arg(background.trimmed(), bad);
     bool ok = false;
-    const int port = settings_.read(QStringLiteral("SMSPORT"), QStringLiteral("smsport")).trimmed().toInt(&ok);
+    const int port = setting("SMSPORT", "smsport").trimmed().toInt(&ok);
     s.smsPort = ok ? qint16(port) : 0;
-    s.smsNumber = settings_.read(QStringLiteral("SMSPORT"), QStringLiteral("smsnumber"));
-    s.smsSpeed = settings_.read(QStringLiteral("SMSPORT"), QStringLiteral("smsspeed"));
-    s.companyName = settings_.read(QStringLiteral("UserInfo"), QStringLiteral("gs"));
-    s.archiveNumber = settings_.read(QStringLiteral("UserInfo"), QStringLiteral("bh"));
-    s.path = settings_.read(QStringLiteral("UserInfo"), QStringLiteral("path"));
-    s.ys = settings_.read(QStringLiteral("UserInfo"), QStringLiteral("ys"));
-    s.gatewayAccount = unscramble(settings_.read(QStringLiteral("ShortMsg"), QStringLiteral("dzh")));
-    s.gatewayPassword = unscramble(settings_.read(QStringLiteral("ShortMsg"), QStringLiteral("dmm")));
+    s.smsNumber = setting("SMSPORT", "smsnumber");
+    s.smsSpeed = setting("SMSPORT", "smsspeed");
+    s.companyName = setting("UserInfo", "gs");
+    s.archiveNumber = setting("UserInfo", "bh");
+    s.path = setting("UserInfo", "path");
+    s.ys = setting("UserInfo", "ys");
+    s.gatewayAccount = unscramble(setting("ShortMsg", "dzh"));
+    s.gatewayPassword = unscramble(setting("ShortMsg", "dmm"));
     serverInfo_.clear();
     for (const char* key : {"server", "database", "user", "pass"})
-        serverInfo_ << unscramble(settings_.read(QStringLiteral("ServerInfo"), QString::fromLatin1(key)));
+        serverInfo_ << unscramble(setting("ServerInfo", key));
 
     try {
         DataBase.open(filePath(QStringLiteral("DB.mdb")));

@@ -33,6 +33,10 @@ public:
     // A file in the program directory.
     QString filePath(const QString& name) const;
     IniFile& settings() { return settings_; }
+    // The background picture named by the application state's bj, "" when
+    // there is none or the name is not a plain file name in the program
+    // directory (start-up reports that).
+    QString backgroundFile() const;
     AppState& state() { return state_; }
     const QStringList& serverInfo() const { return serverInfo_; }
 
@@ -47,6 +51,14 @@ private:
     QStringList serverInfo_;
     data::Query inslog;
 };
+
+// A file named by a settings value (the skin, the background picture): a
+// plain file name inside folder. Gives its path, or "" when name is empty;
+// also "" with *problem set when the name has a folder part or is "." or
+// "..", or when it names something that is not a regular file or (maxSize
+// >= 0) a file larger than maxSize bytes. A file that does not exist gives
+// its path; its reader reports it missing.
+QString settingsNamedFile(const QString& folder, const QString& name, qint64 maxSize, QString* problem);
 
 // What every window receives: the data module and the application state.
 struct AppContext {

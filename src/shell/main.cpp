@@ -120,9 +120,9 @@ void TMain_form::FormCreate()
     guard(this, [this] {
         ctx_.state.background = ctx_.dm.settings().read(QStringLiteral("UserInfo"), QStringLiteral("bj"));
         Image1->setPicture(QPixmap());
-        if (ctx_.state.background.isEmpty())
+        const QString file = ctx_.dm.backgroundFile(); // "" for a name that is not a plain file name
+        if (file.isEmpty())
             return;
-        const QString file = ctx_.dm.filePath(ctx_.state.background);
         QImageReader reader(file);
         const QImage image = reader.read();
         if (image.isNull())

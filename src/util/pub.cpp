@@ -2,6 +2,7 @@
 
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/httpget.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
@@ -9,13 +10,8 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkInterface>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
-#include <QUrl>
 
 #include <chrono>
 #include <random>
@@ -152,30 +148,17 @@ QString LocalIPAddress()
 
 QString HttpGetText(const QString& url, int timeoutMs)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    QNetworkReply* reply = manager.get(request);
-
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    if (!reply->isFinished()) {
-        timer.start(qMax(timeoutMs, 0));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    try {
+        // The URL goes out as given (see httpget): the gateway receives "#",
+        // "%" and the rest of the message text exactly as the caller wrote it.
+        const auto response = httpget::get(httpget::urlBytes(url.trimmed()), timeoutMs);
+        if (!response || response->status != 200)
+            return {};
+        const QByteArray& body = response->body;
+        return gbk::isUtf8(body) ? QString::fromUtf8(body) : gbk::decode(body);
+    } catch (...) {
+        return {}; // never fails towards its caller
     }
-    timer.stop();
-
-    QString text;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status == 200) {
-        const QByteArray body = reply->readAll();
-        text = gbk::isUtf8(body) ? QString::fromUtf8(body) : gbk::decode(body);
-    }
-    delete reply;
-    return text;
 }
 
 } // namespace pub

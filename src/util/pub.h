@@ -32,8 +32,11 @@ QString UnscrambleText(const QString& hex, const QString& key, bool* invalid = n
 // The machine's first IPv4 address, "127.0.0.1" when none is found.
 QString LocalIPAddress();
 
-// Body of a GET on status 200, empty text otherwise; never throws, gives up
-// after timeoutMs.
+// Body of a GET on status 200 (UTF-8 or GBK), empty text otherwise; never
+// throws, gives up after timeoutMs. The path and query go out exactly as in
+// url ("#", "%", "+" included); only blanks, control characters and
+// characters beyond ASCII, which cannot stand in a request line, are
+// percent-encoded as UTF-8. http:// and https://, up to five redirects.
 QString HttpGetText(const QString& url, int timeoutMs = 30000);
 
 } // namespace pub

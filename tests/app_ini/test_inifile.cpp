@@ -1,13 +1,19 @@
 #include "app/inifile.h"
 #include "util/error.h"
+#include "util/gbk.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -34,6 +40,26 @@ QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// text in one of the encodings a settings file can have.
+QByteArray encoded(const QString& text, const QString& encoding)
+{
+    if (encoding == u"gbk")
+        return gbk::encode(text);
+    if (encoding == u"utf-8")
+        return text.toUtf8();
+    if (encoding == u"utf-8 bom")
+        return Bom + text.toUtf8();
+    const bool le = encoding == u"utf-16le";
+    QStringEncoder e(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return (le ? QByteArrayLiteral("\xFF\xFE") : QByteArrayLiteral("\xFE\xFF")) + QByteArray(e.encode(text));
+}
+
+// Every file in dir, so that a test can see that no temporary file is left.
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -141,6 +167,11 @@ private slots:
         QTest::newRow("utf-8 stays utf-8") << u8(u"; 设置\n[company]\nName=货运公司\nAddr=北京\n")
             << "company" << "addr" << QStringLiteral("上海")
             << u8(u"; 设置\n[company]\nName=货运公司\nAddr=上海\n");
+        QTest::newRow("utf-8 gains a mark for other letters") << u8(u"[company]\nName=货运公司\n")
+            << "company" << "Name" << QStringLiteral("Café 货运")
+            << Bom + u8(u"[company]\nName=Café 货运\n");
+        QTest::newRow("cr line ends kept") << QByteArray("[a]\rx=1\ry=2\r") << "a" << "y" << "3"
+                                           << QByteArray("[a]\rx=1\ry=3\r");
         QTest::newRow("utf-8 bom kept") << Bom + u8(u"[company]\r\nName=货运公司\r\n")
             << "company" << "Tel" << QStringLiteral("电话1")
             << Bom + u8(u"[company]\r\nName=货运公司\r\nTel=电话1\r\n");
@@ -218,6 +249,224 @@ private slots:
         }
         QCOMPARE(readBytes(path), before);
         QCOMPARE(QDir(locked.path()).entryList(QDir::Files), QStringList{QStringLiteral("config.ini")});
+    }
+
+    // GBK names whose bytes are also valid UTF-8 (石薛 read as UTF-8 is
+    // "ʯѦ"), and the same names in UTF-8 and UTF-16 files: each reads
+    // back as written, and a write keeps the file's encoding and mark.
+    void encodings_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("name");
+        const QString names[] = {QStringLiteral("石薛"), QStringLiteral("谢郑"), QStringLiteral("叶魏陆"),
+                                 QStringLiteral("货运公司"), QStringLiteral("石薛（运输）公司，【一部】")};
+        for (const char* encoding : {"gbk", "utf-8", "utf-8 bom", "utf-16le", "utf-16be"})
+            for (const QString& name : names)
+                QTest::addRow("%s %s", encoding, qPrintable(name)) << QString::fromLatin1(encoding) << name;
+    }
+    void encodings()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QString, name);
+        const QString path = file("encoding.ini");
+        const QString before = QStringLiteral("; settings\r\n[UserInfo]\r\ngs=%1\r\nbh=10000\r\n").arg(name);
+        QVERIFY(writeBytes(path, encoded(before, encoding)));
+        if (encoding == u"gbk" && name == u"石薛")
+            QVERIFY(readBytes(path).contains("gs=\xCA\xAF\xD1\xA6\r\n")); // the fixture is GBK
+
+        IniFile ini(path);
+        QCOMPARE(ini.read(QStringLiteral("userinfo"), QStringLiteral("GS")), name);
+        ini.write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QStringLiteral("10001"));
+        ini.write(QStringLiteral("UserInfo"), QStringLiteral("ys"), QStringLiteral("陆路"));
+        const QString after = QStringLiteral("; settings\r\n[UserInfo]\r\ngs=%1\r\nbh=10001\r\nys=陆路\r\n").arg(name);
+        QCOMPARE(readBytes(path), encoded(after, encoding));
+
+        const IniFile again(path);
+        QCOMPARE(again.read(QStringLiteral("UserInfo"), QStringLiteral("gs")), name);
+        QCOMPARE(again.read(QStringLiteral("UserInfo"), QStringLiteral("ys")), QStringLiteral("陆路"));
+    }
+
+    // A value is written on one line: its line breaks become blanks, so it
+    // cannot start a section or a key of its own.
+    void valuesStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("lf") << QStringLiteral("a\n[ServerInfo]\nskin=x") << QStringLiteral("a [ServerInfo] skin=x");
+        QTest::newRow("crlf") << QStringLiteral("a\r\n[ServerInfo]\r\nskin=x")
+                              << QStringLiteral("a  [ServerInfo]  skin=x");
+        QTest::newRow("cr") << QStringLiteral("a\r[ServerInfo]\rskin=x") << QStringLiteral("a [ServerInfo] skin=x");
+        QTest::newRow("nul") << QString::fromUtf16(u"a\0[ServerInfo]\0skin=x", 21)
+                             << QStringLiteral("a [ServerInfo] skin=x");
+    }
+    void valuesStayOnOneLine()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        const QString path = file("oneline.ini");
+        QVERIFY(writeBytes(path, "[UserInfo]\r\ngs=old\r\nbh=1\r\n"));
+        IniFile ini(path);
+        ini.write(QStringLiteral("UserInfo"), QStringLiteral("gs"), value);
+        QCOMPARE(readBytes(path), "[UserInfo]\r\ngs=" + stored.toLatin1() + "\r\nbh=1\r\n");
+        const IniFile again(path);
+        QCOMPARE(again.read(QStringLiteral("UserInfo"), QStringLiteral("gs")), stored);
+        QCOMPARE(again.read(QStringLiteral("ServerInfo"), QStringLiteral("skin")), QString());
+        QCOMPARE(again.read(QStringLiteral("UserInfo"), QStringLiteral("skin")), QString());
+    }
+
+    // A save that fails part-way (full disk, device error) throws, names the
+    // file and the reason, and leaves the old file, or no file, behind.
+    // The failure comes from replaced write and fsync calls, because
+    // permissions do not stop root and a size-limited file system needs a
+    // mount.
+    void failedSaveKeepsFile_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<int>("acceptBytes"); // bytes written before the failure
+        QTest::addColumn<int>("writeErrno");  // 0: write returns 0
+        QTest::addColumn<int>("syncErrno");   // fsync fails with this, 0: succeeds
+        QTest::addColumn<QString>("reason");
+        const QString full = QStringLiteral("磁盘空间不足");
+        QTest::newRow("full at once") << true << 0 << ENOSPC << 0 << full;
+        QTest::newRow("full part-way") << true << 10 << ENOSPC << 0 << full;
+        QTest::newRow("write gives nothing") << true << 5 << 0 << 0 << full;
+        QTest::newRow("quota") << true << 3 << EDQUOT << 0 << QStringLiteral("超出磁盘配额");
+        const int all = 1 << 20;
+        QTest::newRow("flush fails") << true << all << 0 << EIO << QStringLiteral("读写设备出错");
+        QTest::newRow("flush finds disk full") << true << all << 0 << ENOSPC << full;
+        QTest::newRow("new file, full") << false << 0 << ENOSPC << 0 << full;
+        QTest::newRow("new file, full part-way") << false << 8 << ENOSPC << 0 << full;
+        QTest::newRow("new file, flush fails") << false << all << 0 << EIO << QStringLiteral("读写设备出错");
+    }
+    void failedSaveKeepsFile()
+    {
+        QFETCH(bool, existing);
+        QFETCH(int, acceptBytes);
+        QFETCH(int, writeErrno);
+        QFETCH(int, syncErrno);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        const QByteArray before = gbk::encode(QStringLiteral("[UserInfo]\r\ngs=石薛\r\nbh=10000\r\n"));
+        if (existing)
+            QVERIFY(writeBytes(path, before));
+
+        IniFile ini(path);
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("bh")), existing ? QStringLiteral("10000") : QString());
+        qint64 budget = acceptBytes;
+        IniFile::Io io;
+        io.write = [&budget, writeErrno](int fd, const char* data, qint64 size) -> qint64 {
+            if (budget <= 0) {
+                errno = writeErrno;
+                return writeErrno ? -1 : 0;
+            }
+            const qint64 n = ::write(fd, data, size_t(qMin(size, budget)));
+            budget -= n;
+            return n;
+        };
+        if (syncErrno)
+            io.fsync = [syncErrno](int) { errno = syncErrno; return -1; };
+        ini.setIo(io);
+
+        try {
+            ini.write({{QStringLiteral("UserInfo"), QStringLiteral("bh"), QStringLiteral("10001")},
+                       {QStringLiteral("UserInfo"), QStringLiteral("gs"), QStringLiteral("新名称")}});
+            QFAIL("the failed save reported success");
+        } catch (const hb::Error& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("无法写入配置文件")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
+        }
+        QCOMPARE(filesIn(dir.path()), existing ? QStringList{QStringLiteral("config.ini")} : QStringList{});
+        if (existing)
+            QCOMPARE(readBytes(path), before);
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("bh")), existing ? QStringLiteral("10000") : QString());
+
+        // Once the disk has room again the same object saves normally.
+        ini.setIo({});
+        ini.write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QStringLiteral("10002"));
+        QCOMPARE(IniFile(path).read(QStringLiteral("UserInfo"), QStringLiteral("bh")), QStringLiteral("10002"));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("config.ini")});
+    }
+
+    // The same on a real limit of the operating system: a process limit on
+    // file size makes the kernel refuse the bytes past it, as a full disk
+    // does. A buffered save that renamed its empty temporary file over the
+    // original emptied the file here.
+    void fileSizeLimitKeepsFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        const QByteArray before = "[UserInfo]\r\nbh=10000\r\n";
+        QVERIFY(writeBytes(path, before));
+        IniFile ini(path);
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("bh")), QStringLiteral("10000"));
+
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool thrown = false;
+        QString text;
+        try {
+            ini.write(QStringLiteral("UserInfo"), QStringLiteral("gs"), QStringLiteral("货运公司"));
+        } catch (const hb::Error& e) {
+            thrown = true;
+            text = e.text();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY2(thrown, "the failed save reported success");
+        QVERIFY2(text.contains(QStringLiteral("文件超出允许的大小")), qPrintable(text));
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("config.ini")});
+    }
+
+    // Temporary files of a save that was cut short (power loss) go at the
+    // next start; other files beside config.ini stay.
+    void leftoversRemoved()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        QVERIFY(writeBytes(path, "[a]\r\nk=1\r\n"));
+        for (const char* name : {"config.ini.tmp-Ab12Cd", "config.ini.tmp-zzzzzz", "config.ini.tmp-short",
+                                 "config.ini.bak", "other.ini.tmp-Ab12Cd", "config.ini.tmp-Ab12Cd.txt"})
+            QVERIFY(writeBytes(dir.filePath(QString::fromLatin1(name)), "x"));
+        IniFile(path).removeLeftovers();
+        QCOMPARE(filesIn(dir.path()), (QStringList{"config.ini", "config.ini.bak", "config.ini.tmp-Ab12Cd.txt",
+                                                   "config.ini.tmp-short", "other.ini.tmp-Ab12Cd"}));
+        QCOMPARE(IniFile(path).read(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("1"));
+    }
+
+    // The file is read from disk once, however many keys are read; the
+    // program's own writes keep the parsed copy; a change made by another
+    // program is seen.
+    void parsedOnce()
+    {
+        const QString path = file("once.ini");
+        QByteArray content = "[UserInfo]\r\n";
+        for (int i = 0; i < 16; ++i)
+            content += "k" + QByteArray::number(i) + "=v" + QByteArray::number(i) + "\r\n";
+        QVERIFY(writeBytes(path, content));
+        IniFile ini(path);
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("k%1").arg(i)), QStringLiteral("v%1").arg(i));
+        QCOMPARE(ini.loads(), 1);
+        ini.write(QStringLiteral("UserInfo"), QStringLiteral("k3"), QStringLiteral("new"));
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("k3")), QStringLiteral("new"));
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("k4")), QStringLiteral("v4"));
+        QCOMPARE(ini.loads(), 1);
+
+        QVERIFY(writeBytes(path, "[UserInfo]\r\nk3=from another program\r\n"));
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("k3")), QStringLiteral("from another program"));
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("k4")), QString());
+        QCOMPARE(ini.loads(), 2);
     }
 };
 

@@ -30,10 +30,18 @@ QString handScramble(const QByteArray& textBytes, const QByteArray& asciiKey)
 const QByteArray GbkCompany = QByteArrayLiteral("\xBB\xF5\xD4\xCB\xB9\xAB\xCB\xBE"); // 货运公司
 
 // A one-shot HTTP server on 127.0.0.1: answers every request with a fixed
-// status and body, or never answers when silent.
+// status and body (or a whole raw answer), or never answers when silent.
+// It records the raw request it received.
 class TinyHttpServer {
 public:
     TinyHttpServer(int status, const QByteArray& body, bool silent = false)
+        : TinyHttpServer("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
+                             + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+                             + "\r\nConnection: close\r\n\r\n" + body,
+                         silent)
+    {
+    }
+    explicit TinyHttpServer(const QByteArray& answer, bool silent = false)
     {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [=, this] {
@@ -44,11 +52,7 @@ public:
                     request_ += socket->readAll();
                     if (!request_.contains("\r\n\r\n"))
                         return;
-                    const QByteArray reason = status == 200 ? "OK" : "Error";
-                    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-                                  + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                                  + QByteArray::number(body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->write(answer);
                     socket->disconnectFromHost();
                 });
             }
@@ -317,6 +321,102 @@ private slots:
         QVERIFY(server.listening());
         QCOMPARE(pub::HttpGetText(server.url(QStringLiteral("/check?id=7&k=AB"))), expected);
         QVERIFY2(server.request().startsWith("GET /check?id=7&k=AB HTTP/1.1\r\n"), server.request().constData());
+    }
+
+    // The URL goes out exactly as given: nothing after "#" is dropped, no
+    // "%" is encoded again. Blanks and characters beyond ASCII, which cannot
+    // stand in a request line, are percent-encoded as UTF-8.
+    void httpGetSendsUrlAsGiven_data()
+    {
+        QTest::addColumn<QString>("pathAndQuery");
+        QTest::addColumn<QByteArray>("sent");
+        const auto same = [](const char* target) {
+            QTest::newRow(target) << QString::fromLatin1(target) << QByteArray(target);
+        };
+        same("/sys_port/gateway/?id=a&pwd=b&to=13800000000&content=No.#12&time=");
+        same("/gw?content=100%");
+        same("/gw?content=%zz%");
+        same("/gw?content=a%23b#x#y");
+        same("/gw?content=a+b&x==1&&y");
+        same("/gw?content=%E4%B8%AD%E6%96%87%E3%80%82");
+        same("/gw?content=%d6%d0%ce%c4");
+        same("/a/../b/./c?q=[1]{2}|^`");
+        same("/gw?content=#");
+        QTest::newRow("blank") << QStringLiteral("/gw?content=a b") << QByteArray("/gw?content=a%20b");
+        QTest::newRow("chinese") << QStringLiteral("/gw?content=中文") << QByteArray("/gw?content=%E4%B8%AD%E6%96%87");
+        QTest::newRow("tab and line break") << QStringLiteral("/gw?x=a\tb\r\nHost: evil")
+                                             << QByteArray("/gw?x=a%09b%0D%0AHost:%20evil");
+        QTest::newRow("query without path") << QStringLiteral("?id=1") << QByteArray("/?id=1");
+        QTest::newRow("fragment without path") << QStringLiteral("#x") << QByteArray("/#x");
+    }
+    void httpGetSendsUrlAsGiven()
+    {
+        QFETCH(QString, pathAndQuery);
+        QFETCH(QByteArray, sent);
+        TinyHttpServer server(200, "ok");
+        QVERIFY(server.listening());
+        QCOMPARE(pub::HttpGetText(server.url(pathAndQuery)), QStringLiteral("ok"));
+        const QByteArray request = server.request();
+        const QByteArray requestLine = request.left(request.indexOf("\r\n"));
+        QCOMPARE(requestLine, "GET " + sent + " HTTP/1.1");
+        QVERIFY2(request.contains("\r\nHost: 127.0.0.1:"), request.constData());
+        QVERIFY2(!request.contains("evil\r\n"), request.constData());
+    }
+
+    // Answers framed in the ways HTTP/1.1 allows.
+    void httpGetAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                               "4\r\nbala\r\n6;x=1\r\nnce=12\r\n0\r\n\r\n")
+                                 << QStringLiteral("balance=12");
+        QTest::newRow("until close") << QByteArray("HTTP/1.0 200 OK\r\n\r\nbalance=3") << QStringLiteral("balance=3");
+        QTest::newRow("continue first") << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"
+                                                      "Content-Length: 2\r\n\r\nokEXTRA")
+                                        << QStringLiteral("ok");
+        QTest::newRow("body cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort")
+                                        << QString();
+        QTest::newRow("chunk cut short") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                       "9\r\nabc")
+                                         << QString();
+        QTest::newRow("not http") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << QString();
+        QTest::newRow("gbk body") << "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n" + GbkCompany
+                                  << QStringLiteral("货运公司");
+    }
+    void httpGetAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, expected);
+        TinyHttpServer server(answer);
+        QVERIFY(server.listening());
+        QCOMPARE(pub::HttpGetText(server.url(QStringLiteral("/b"))), expected);
+    }
+
+    void httpGetFollowsRedirect()
+    {
+        TinyHttpServer target(200, "arrived");
+        QVERIFY(target.listening());
+        TinyHttpServer moved("HTTP/1.1 302 Found\r\nLocation: " + target.url(QStringLiteral("/to?a=%zz#f")).toLatin1()
+                             + "\r\nContent-Length: 0\r\n\r\n");
+        QVERIFY(moved.listening());
+        QCOMPARE(pub::HttpGetText(moved.url(QStringLiteral("/from"))), QStringLiteral("arrived"));
+        QVERIFY2(target.request().startsWith("GET /to?a=%zz#f HTTP/1.1\r\n"), target.request().constData());
+    }
+
+    void httpGetNotHttp_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1/x");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/x");
+        QTest::newRow("bad port") << QStringLiteral("http://127.0.0.1:99999/x");
+        QTest::newRow("no host") << QStringLiteral("http:///x");
+    }
+    void httpGetNotHttp()
+    {
+        QFETCH(QString, url);
+        QCOMPARE(pub::HttpGetText(url), QString());
     }
 
     void httpGetClosedPort()
