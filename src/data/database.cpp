@@ -49,16 +49,11 @@ bool mayNotWrite(const QFileInfo& file)
     return false;
 }
 
-bool damaged(int code)
-{
-    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
-}
-
 // The quick integrity check (pages, records, NOT NULL and CHECK constraints;
-// not the contents of indexes). Empty when the file passes; what the engine
-// found when the file is damaged. Throws DataError for any other failure: a
-// file that another program holds locked is not damaged.
-QString integrityProblem(sqlite3* db)
+// not the contents of indexes). Throws DataError with the reason when the file
+// is no database or is damaged, and with the engine's text for any other
+// failure: a file that another program holds locked is not damaged.
+void checkIntegrity(sqlite3* db)
 {
     sqlite3_stmt* st = nullptr;
     QStringList found;
@@ -68,13 +63,17 @@ QString integrityProblem(sqlite3* db)
             found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     }
     sqlite3_finalize(st);
+    const QString restore = QStringLiteral("，请换上备份的数据库");
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-        if (!damaged(rc))
-            throw DataError(msg);
-        return msg;
+        if ((rc & 0xff) == SQLITE_NOTADB)
+            throw DataError(QStringLiteral("文件不是数据库（%1）").arg(msg) + restore);
+        if ((rc & 0xff) == SQLITE_CORRUPT)
+            throw DataError(QStringLiteral("数据库文件已经损坏（%1）").arg(msg) + restore);
+        throw DataError(msg);
     }
-    return found == QStringList{QStringLiteral("ok")} ? QString() : found.join(QStringLiteral("；"));
+    if (found != QStringList{QStringLiteral("ok")})
+        throw DataError(QStringLiteral("数据库文件已经损坏（完整性检查：%1）").arg(found.join(QStringLiteral("；"))) + restore);
 }
 
 } // namespace
@@ -117,9 +116,7 @@ void Database::open(const QString& fileName)
         exec(QStringLiteral("PRAGMA mmap_size = 2147418112"));
         // Nothing is written before the file has passed the integrity check
         // and is known to hold this program's tables at a version it knows.
-        const QString problem = integrityProblem(db_);
-        if (!problem.isEmpty())
-            throw DataError(QStringLiteral("文件不是数据库，或者已经损坏（%1）").arg(problem));
+        checkIntegrity(db_);
         const schema::Content content = schema::inspect(*this);
         if (readOnly) {
             if (content == schema::Content::Empty)
