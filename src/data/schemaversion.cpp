@@ -248,8 +248,8 @@ QStringList tightenChecks(Database& db)
         lines << QStringLiteral("……另有 %1 个，见操作日志").arg(refused.size() - shown);
     return {QStringLiteral("数据库已升级到第 %1 版。下列 %2 个值不是有效的日期、时间或数值（数值的范围是 ±%3，金额 ±%4），"
                            "已清空，原值记在操作日志里：\n%5")
-                .arg(QString::number(Version), QString::number(refused.size()), QString::number(NumberLimit, 'g', 16),
-                     QString::number(MoneyLimit, 'g', 16), lines.join(QLatin1Char('\n')))};
+                .arg(QString::number(Version), QString::number(refused.size()), QString::number(NumberLimit, 'f', 0),
+                     QString::number(MoneyLimit, 'f', 0), lines.join(QLatin1Char('\n')))};
 }
 
 } // namespace

@@ -69,13 +69,13 @@ QByteArray fileBytes(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The indexes and triggers of a database file, read without opening it
+// The indexes, triggers and views of a database file, read without opening it
 // through the program.
 QStringList schemaObjects(const QString& file)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QStringList out = rows(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('index','trigger') ORDER BY name");
+    const QStringList out = rows(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('index','trigger','view') ORDER BY name");
     sqlite3_close(db);
     return out;
 }
@@ -246,7 +246,8 @@ private slots:
             QStringLiteral("INSERT INTO YW_SMS (日期, 时间, 信息) VALUES ('2024-01-02', '2024-01-02 25:00:00', '短信')"),
             QStringLiteral("INSERT INTO DM_SMS (类别, 信息) VALUES ('通知', '请按时年审')"),
             QStringLiteral("CREATE INDEX 车主车号 ON carinfo (姓名, 车号)"),
-            QStringLiteral("CREATE TRIGGER 记下删除 AFTER DELETE ON carinfo BEGIN INSERT INTO DM_RY (姓名) VALUES (old.姓名); END")});
+            QStringLiteral("CREATE TRIGGER 记下删除 AFTER DELETE ON carinfo BEGIN INSERT INTO DM_RY (姓名) VALUES (old.姓名); END"),
+            QStringLiteral("CREATE VIEW 交强险 AS SELECT 车号, 到期时间 FROM carinfo")});
         const QStringList objects = schemaObjects(file);
 
         data::Database db;
@@ -259,8 +260,11 @@ private slots:
         QCOMPARE(rows(db, "SELECT 日期, quote(时间) FROM YW_SMS"), QStringList{"2024-01-02|NULL"});
         QCOMPARE(rows(db, "SELECT 序号, 信息 FROM DM_SMS"), QStringList{"1|请按时年审"});
         QCOMPARE(schemaObjects(file), objects);
+        QCOMPARE(rows(db, "SELECT count(*) FROM 交强险"), QStringList{"2"});
         QCOMPARE(rows(db, "PRAGMA integrity_check"), QStringList{"ok"});
         QVERIFY_THROWS_EXCEPTION(data::DataError, db.exec(QStringLiteral("UPDATE carinfo SET 到期时间 = '2024-13-01' WHERE rowid = 42")));
+        db.exec(QStringLiteral("DELETE FROM carinfo WHERE rowid = 42"));
+        QCOMPARE(rows(db, "SELECT 姓名 FROM DM_RY"), QStringList{"李四"}); // the trigger works again
 
         const QStringList refused = {"carinfo 序列号 240101ABCD，到期时间：2024-13-01", "carinfo 序列号 240101ABCD，挂靠费：Inf",
                                      "carinfo 序列号 240101EFGH，到期日期：0000-00-00", "LOG 第 5 行，日期：2024-01-32",
