@@ -148,6 +148,7 @@ StartupReport TDM::DataModuleCreate()
 
     try {
         DataBase.open(filePath(QStringLiteral("DB.mdb")));
+        report.errors << DataBase.notices(); // a read-only file, values an upgrade cleared
     } catch (const hb::Error& e) {
         report.errors << e.text();
     }

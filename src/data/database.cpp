@@ -3,6 +3,8 @@
 #include "data/dialect.h"
 #include "data/schema.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace data {
@@ -32,19 +34,75 @@ Database::~Database()
     close();
 }
 
+namespace {
+
+// A file the program must not change: the system refuses to write it or its
+// folder (where the rollback journal is made), or it is marked read-only for
+// everybody. The administrator account (root) may write such a file all the
+// same, but the mark still says that the file is not to be changed.
+bool mayNotWrite(const QFileInfo& file)
+{
+    const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    for (const QFileInfo& f : {file, QFileInfo(file.absolutePath())})
+        if (!f.isWritable() || !(f.permissions() & anyWrite))
+            return true;
+    return false;
+}
+
+// The quick integrity check (pages, records, NOT NULL and CHECK constraints;
+// not the contents of indexes). Throws DataError with the reason when the file
+// is no database or is damaged, and with the engine's text for any other
+// failure: a file that another program holds locked is not damaged.
+void checkIntegrity(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    QStringList found;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    const QString restore = QStringLiteral("，请换上备份的数据库");
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        if ((rc & 0xff) == SQLITE_NOTADB)
+            throw DataError(QStringLiteral("文件不是数据库（%1）").arg(msg) + restore);
+        if ((rc & 0xff) == SQLITE_CORRUPT)
+            throw DataError(QStringLiteral("数据库文件已经损坏（%1）").arg(msg) + restore);
+        throw DataError(msg);
+    }
+    if (found != QStringList{QStringLiteral("ok")})
+        throw DataError(QStringLiteral("数据库文件已经损坏（完整性检查：%1）").arg(found.join(QStringLiteral("；"))) + restore);
+}
+
+} // namespace
+
 void Database::open(const QString& fileName)
 {
     close();
+    notices_.clear();
+    const QFileInfo info(fileName);
+    const bool existed = info.exists();
+    const auto refuse = [&fileName](const QString& reason) {
+        return DataError(QStringLiteral("无法使用数据库 %1：%2。\n文件保持原样，没有作任何改动。").arg(fileName, reason));
+    };
+    // An empty file would be taken for an empty database and get the schema;
+    // it is more likely a copy that went wrong.
+    if (existed && info.size() == 0)
+        throw refuse(QStringLiteral("文件是空的（0 字节），不是数据库"));
+    bool readOnly = existed && mayNotWrite(info);
     sqlite3* db = nullptr;
     const QByteArray path = fileName.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
         sqlite3_close(db);
         throw DataError(QStringLiteral("无法打开数据库 %1：%2").arg(fileName, msg));
     }
+    // The system may still refuse writing: the engine then opened for reading.
+    readOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
     // Two copies of the program on one file wait for each other.
     sqlite3_busy_timeout(db, 8000);
     sqlite3_extended_result_codes(db, 1);
@@ -56,11 +114,39 @@ void Database::open(const QString& fileName)
         // list touches one page per vehicle, and mapped pages cost no system
         // call each.
         exec(QStringLiteral("PRAGMA mmap_size = 2147418112"));
-        schema::ensure(*this);
+        // Nothing is written before the file has passed the integrity check
+        // and is known to hold this program's tables at a version it knows.
+        checkIntegrity(db_);
+        const schema::Content content = schema::inspect(*this);
+        if (readOnly) {
+            if (content == schema::Content::Empty)
+                throw DataError(QStringLiteral("数据库是空的，而且不能写入"));
+            notices_ << QStringLiteral("数据库 %1 是只读的（或者它所在的文件夹不能写入）：可以查看数据，但不能保存任何修改。"
+                                       "请去掉只读属性后重新启动程序。").arg(fileName);
+        } else {
+            // A save reported as done survives a power cut: the rollback
+            // journal with synchronous=EXTRA syncs the database, then the
+            // folder after the journal is deleted, so a journal that a cut
+            // brought back cannot undo a commit. The journal lives only while
+            // a transaction runs, so the program folder holds nothing but
+            // DB.mdb between saves and a copied folder carries all data (a
+            // write-ahead log would keep changes in DB.mdb-wal until a
+            // checkpoint). A database another copy of the program holds open
+            // in WAL mode stays in it; EXTRA keeps its saves as safe.
+            if (content != schema::Content::Unversioned)
+                sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+            exec(QStringLiteral("PRAGMA synchronous = EXTRA"));
+            notices_ << schema::ensure(*this, content);
+        }
     } catch (const DataError& e) {
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DataError(QStringLiteral("无法打开数据库 %1：%2").arg(fileName, e.text()));
+        notices_.clear();
+        if (existed)
+            throw refuse(e.text());
+        // A new database that could not be made is not kept.
+        QFile::remove(fileName);
+        throw DataError(QStringLiteral("无法建立数据库 %1：%2").arg(fileName, e.text()));
     }
 }
 

@@ -34,12 +34,19 @@ public:
     explicit Database(QObject* parent = nullptr);
     ~Database() override;
 
-    // Opens the file; a missing file or an empty database gets the full schema.
-    // Throws DataError with the engine's text when the file is no database.
+    // Opens the file; a missing file gets the full schema, one of an earlier
+    // schema version is brought up to date. Throws DataError, leaving the file
+    // as it was, when the file is empty, no database, damaged (a quick
+    // integrity check runs on every opening), another program's database or
+    // one of a newer version. A file the program may not write is opened for
+    // reading only, and notices() says so.
     void open(const QString& fileName);
     void close();
     bool isOpen() const;
     QString fileName() const { return fileName_; }
+    // What the last open() found that the user must be told although the
+    // database could be opened: a read-only file, values an upgrade cleared.
+    QStringList notices() const { return notices_; }
 
     // Throws DataError("数据库没有连接") when not open.
     sqlite3* handle() const;
@@ -65,6 +72,7 @@ signals:
 private:
     sqlite3* db_ = nullptr;
     QString fileName_;
+    QStringList notices_;
     QHash<QString, QList<ColumnInfo>> columnCache_;
 };
 

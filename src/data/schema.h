@@ -2,21 +2,76 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace data {
 class Database;
 
 namespace schema {
 
-inline constexpr int Version = 2;
+// The schema versions, recorded in PRAGMA user_version:
+// 1  the first tables;
+// 2  the archive-number index carries the searched vehicle columns;
+// 3  date, time and number checks that are false (never NULL) for anything
+//    but a real calendar date or time of day, or a finite number in range.
+inline constexpr int Version = 3;
 inline constexpr int RightsLength = 44;
 
-// Creates every table, index and seed row in a database that has no tables.
-// A database made by an earlier version of the program gets what that
-// version lacked; any other database with tables is left as it is.
-void ensure(Database& db);
+// The largest magnitude a number column takes, and a money column. Money is
+// kept to four decimals; up to 1e11 that is at most 15 significant digits,
+// which a double holds exactly and the engine writes back unchanged.
+inline constexpr double NumberLimit = 1e15;
+inline constexpr double MoneyLimit = 1e11;
 
-// The statements that create the schema of a new installation.
-QStringList createStatements();
+// Column kinds of the table definitions.
+enum Kind { Text, Memo, Date, DateTime, Number, Money, Flag, Integer, Image };
+
+struct Col {
+    const char* name;
+    Kind kind;
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<Col> cols;
+    const char* keyColumn = nullptr; // an AUTOINCREMENT key before the columns
+};
+
+// The eleven tables of the program, in the order they are created.
+const std::vector<TableDef>& tables();
+
+// One column of a CREATE TABLE statement as the given schema version wrote it.
+QString columnSql(const Col& c, int version = Version);
+
+// The check of a column kind on a quoted column name: true or false, never
+// NULL, so that CHECK refuses every value it does not accept. Empty for the
+// kinds without one.
+QString valueCheck(Kind kind, const QString& quotedName);
+
+// The index that keeps the vehicles in archive-number order.
+QString vehicleOrderIndexSql(int version = Version);
+
+// The statements that create the schema as the given version made it (tests
+// build older databases with them; the program creates only the current one).
+QStringList createStatements(int version = Version);
+
+// What an opened database holds, found without changing it.
+enum class Content {
+    Empty,       // no schema objects at all: a new database
+    Current,     // this program's tables at the current version
+    Earlier,     // this program's tables at an earlier version
+    Unversioned, // this program's tables without a version: left as it is
+};
+
+// Throws DataError with the reason (for the user) when the program must not
+// use the database: one of a newer version, or one that lacks the program's
+// tables (another program's database).
+Content inspect(Database& db);
+
+// Creates the schema in an empty database, or brings one of an earlier version
+// up to date, inside one transaction. Returns what the user must be told
+// (values an upgrade could not keep in their columns); empty when nothing.
+QStringList ensure(Database& db, Content content);
 
 } // namespace schema
 } // namespace data
