@@ -204,10 +204,13 @@ private slots:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QStringList>("left");
+        // The question names the entry of the chosen row.
         const QString ask = QStringLiteral("确定要删除此名称的数据吗？");
-        QTest::newRow("confirmed") << "车牌号码" << 1 << true << QStringList{ask} << QStringList{"冀A"};
-        QTest::newRow("first row") << "车牌号码" << 0 << true << QStringList{ask} << QStringList{"冀B"};
-        QTest::newRow("cancelled") << "车牌号码" << 1 << false << QStringList{ask} << QStringList{"冀A", "冀B"};
+        const QString askB = ask + QStringLiteral("\n名称：冀B");
+        QTest::newRow("confirmed") << "车牌号码" << 1 << true << QStringList{askB} << QStringList{"冀A"};
+        QTest::newRow("first row") << "车牌号码" << 0 << true << QStringList{ask + QStringLiteral("\n名称：冀A")}
+                                   << QStringList{"冀B"};
+        QTest::newRow("cancelled") << "车牌号码" << 1 << false << QStringList{askB} << QStringList{"冀A", "冀B"};
         QTest::newRow("empty list") << "车辆厂牌" << -1 << true << QStringList{ask, "没有数据可供删除！"}
                                     << QStringList{};
     }
