@@ -107,12 +107,21 @@ void VehicleStore::openRecord(data::Query& record, const QString& serial)
 
 std::optional<VehicleName> VehicleStore::find(const QString& serial)
 {
+    qint64 rowid = 0;
+    return find(serial, &rowid);
+}
+
+// The first vehicle stored with the serial (a serial is a key, but a database
+// brought in from elsewhere may hold it twice) and its rowid.
+std::optional<VehicleName> VehicleStore::find(const QString& serial, qint64* rowid)
+{
     data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("select 序列号,车号,挂车号,姓名 from carinfo where 序列号=:xh"));
+    q.add(QStringLiteral("select rowid as 行号,序列号,车号,挂车号,姓名 from carinfo where 序列号=:xh order by rowid"));
     q.setParam(QStringLiteral("xh"), serial);
     q.open();
     if (q.eof())
         return std::nullopt;
+    *rowid = q.field(s("行号")).toLongLong();
     return VehicleName{q.text(s("序列号")), q.text(s("车号")), q.text(s("挂车号")), q.text(s("姓名"))};
 }
 
@@ -124,15 +133,17 @@ bool VehicleStore::isStored(const QString& serial)
 bool VehicleStore::remove(const QString& serial)
 {
     data::Transaction transaction(dm_.DataBase);
-    const std::optional<VehicleName> vehicle = find(serial);
+    qint64 rowid = 0;
+    const std::optional<VehicleName> vehicle = find(serial, &rowid);
     if (!vehicle)
         return false;
     // Logged before the row goes, in the same transaction: a failing entry
-    // stops the deletion.
+    // stops the deletion. One row goes, the one named, even if another row
+    // carries the same serial.
     dm_.writeLog(plates("删除车辆信息，车号：", vehicle->plate, vehicle->trailerPlate));
     data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("delete from carinfo where 序列号=:xh"));
-    q.setParam(QStringLiteral("xh"), serial);
+    q.add(QStringLiteral("delete from carinfo where rowid=:id"));
+    q.setParam(QStringLiteral("id"), rowid);
     q.execute();
     transaction.commit();
     return true;

@@ -64,13 +64,14 @@ public:
     // serial (no row when none is stored).
     static void openRecord(data::Query& record, const QString& serial);
 
-    // The stored vehicle with this serial, if there is one.
+    // The stored vehicle with this serial, if there is one (the first stored
+    // when a database from elsewhere holds the serial twice).
     std::optional<VehicleName> find(const QString& serial);
     bool isStored(const QString& serial);
 
-    // Deletes the vehicle with this serial and writes the log entry
-    // "删除车辆信息…" in one transaction; false when no such vehicle is stored
-    // (nothing written). The vehicle's practitioners stay.
+    // Deletes the one vehicle find() names and writes the log entry
+    // "删除车辆信息…" in one transaction; false when no such vehicle is
+    // stored (nothing written). The vehicle's practitioners stay.
     bool remove(const QString& serial);
 
     // Saves an edited record: post() writes the pending change into the
@@ -95,6 +96,7 @@ public:
     QString newSerial();
 
 private:
+    std::optional<VehicleName> find(const QString& serial, qint64* rowid);
     qlonglong largestNumber(bool* any);
     QString advanceCounter();
 

@@ -208,6 +208,20 @@ private slots:
         QVERIFY(logged().isEmpty());
     }
 
+    // A database from elsewhere may hold a serial twice: one vehicle goes,
+    // the one named in the question and the log.
+    void removeTakesOneRowOfASerialHeldTwice()
+    {
+        addThree();
+        fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名,车号) values ('S2',10009,'赵六','冀D44444')"));
+        VehicleStore store(fx->dm());
+        QCOMPARE(store.find(QStringLiteral("S2"))->owner, QStringLiteral("李四"));
+        QVERIFY(store.remove(QStringLiteral("S2")));
+        QCOMPARE(fx->scalar(QStringLiteral("select 姓名 from carinfo where 序列号='S2'")).toString(), QStringLiteral("赵六"));
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
+        QCOMPARE(logged(), QStringList{"删除车辆信息，车号：冀B22222 挂车号："});
+    }
+
     // The entry is written before the row goes: a failing entry keeps the vehicle.
     void failingLogEntryKeepsTheVehicle()
     {
