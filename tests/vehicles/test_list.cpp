@@ -208,6 +208,29 @@ private slots:
         QCOMPARE(cell(0, QStringLiteral("驾驶员电话")), QStringLiteral("131"));
     }
 
+    void controlsByTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("录入") << "suiButton1" << "录入";
+        QTest::newRow("删除") << "suiButton2" << "删除";
+        QTest::newRow("打印") << "suiButton3" << "打印";
+        QTest::newRow("退出") << "suiButton4" << "退出";
+        QTest::newRow("导出") << "suiButton5" << "导出";
+        QTest::newRow("批量修改") << "suiButton6" << "批量修改";
+        QTest::newRow("rb1") << "rb1" << "车辆档案";
+        QTest::newRow("rb2") << "rb2" << "车辆档案含从业人员";
+    }
+    void controlsByTheirNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        Tcarinfo_form w(fx->ctx());
+        QCOMPARE(w.objectName(), QStringLiteral("Tcarinfo_form"));
+        QCOMPARE(child<QAbstractButton>(w, name)->text(), caption);
+        QCOMPARE(child<DataGrid>(w, "cxGrid1")->view(), child<QTableView>(w, "cxGrid1DBTableView1"));
+    }
+
     void tickIsStoredAtOnce()
     {
         Tcarinfo_form w(fx->ctx());
