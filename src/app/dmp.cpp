@@ -167,3 +167,9 @@ void TDM::insertlog()
     inslog.setParam(QStringLiteral("sj"), state_.pendingLog);
     inslog.execute();
 }
+
+void TDM::writeLog(const QString& sentence)
+{
+    state_.pendingLog = sentence;
+    insertlog();
+}

@@ -28,6 +28,8 @@ public:
 
     // Writes one LOG row from the application state's pending log text.
     void insertlog();
+    // Makes the sentence the pending log text and writes its LOG row.
+    void writeLog(const QString& sentence);
 
     QString programDir() const { return dir_; }
     // A file in the program directory.

@@ -1,13 +1,11 @@
 #pragma once
+#include "vehicles/vehiclestore.h"
 #include "widgets/modaldialog.h"
 
 #include <memory>
 
 class QWidget;
 struct AppContext;
-namespace data {
-class Query;
-}
 namespace Ui {
 class Tcarinfo_add;
 }
@@ -29,12 +27,13 @@ public:
 private:
     void FormCreate();
     void fillPickLists();
-    // A serial that no stored vehicle has yet.
-    QString newSerial();
+    // The boxes as a new vehicle; false (and the box named) when one does
+    // not convert.
+    bool readBoxes(NewVehicle* vehicle);
     void resetBoxes();
     QWidget* box(const char* name) const;
 
     AppContext& ctx_;
     std::unique_ptr<Ui::Tcarinfo_add> ui;
-    data::Query* ADOQuery1;
+    VehicleStore store_;
 };

@@ -18,12 +18,11 @@
 #include <QPlainTextEdit>
 
 Tcarinfo_edit::Tcarinfo_edit(AppContext& ctx, QWidget* parent)
-    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_edit>())
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_edit>()), store_(ctx.dm)
 {
     ui->setupUi(this);
     carfields::applyFormFont(this);
     ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
-    Temp = new data::Query(ctx_.dm.DataBase, this);
     DataSource1 = new Binder(ADOQuery1, this);
 
     for (const carfields::Field& f : carfields::fields()) {
@@ -53,16 +52,17 @@ Tcarinfo_edit::~Tcarinfo_edit() = default;
 
 void Tcarinfo_edit::FormCreate()
 {
-    ADOQuery1->close();
-    ADOQuery1->clear();
-    ADOQuery1->add(QStringLiteral("select * from carinfo where 序列号=:xh"));
-    ADOQuery1->setParam(QStringLiteral("xh"), ctx_.state.SelectedSerial);
-    ADOQuery1->open();
-    DataSource1->load();
+    openRecord();
     // Decided once: a user who may not change records cannot change the
     // boxes, the photos included.
     if (ctx_.state.readOnly())
         DataSource1->setReadOnly(true);
+}
+
+void Tcarinfo_edit::openRecord()
+{
+    VehicleStore::openRecord(*ADOQuery1, ctx_.state.SelectedSerial);
+    DataSource1->load();
 }
 
 void Tcarinfo_edit::suiButton1Click()
@@ -74,37 +74,26 @@ void Tcarinfo_edit::suiButton1Click()
     }
     // The record may have been deleted since the window opened: then there is
     // nothing to change, and the user is told so instead of seeing a save.
-    bool stored = ADOQuery1->isActive() && !ADOQuery1->eof();
-    if (stored) {
-        Temp->close();
-        Temp->clear();
-        Temp->add(QStringLiteral("select count(*) as 数量 from carinfo where 序列号=:xh"));
-        Temp->setParam(QStringLiteral("xh"), ADOQuery1->text(QStringLiteral("序列号")));
-        Temp->open();
-        stored = Temp->field(QStringLiteral("数量")).toLongLong() > 0;
-        Temp->close();
-    }
-    if (!stored) {
+    if (!ADOQuery1->isActive() || ADOQuery1->eof() || !store_.isStored(ADOQuery1->text(QStringLiteral("序列号")))) {
         DataSource1->cancel();
         msg::warning(this, QStringLiteral("找不到这辆车的档案（可能已被删除），修改没有保存！"));
         accept();
         return;
     }
-
-    bool changed = false;
+    // The row and its log entry are saved together or not at all.
+    bool posted = false;
     try {
-        changed = DataSource1->post();
+        store_.saveEdit(*ADOQuery1, [this, &posted] {
+            const bool changed = DataSource1->post();
+            posted = true;
+            return changed;
+        });
     } catch (const hb::Error& e) {
+        // A value the database refused leaves the input in the boxes; a
+        // failure after the row was written shows the record as stored.
+        if (posted)
+            openRecord();
         throw hb::Error(QStringLiteral("车辆信息没有保存：\n") + e.text());
-    }
-    if (changed) {
-        ctx_.state.pendingLog = QStringLiteral("编辑车辆信息，车号：") + ADOQuery1->text(QStringLiteral("车号"))
-            + QStringLiteral(" 挂车号：") + ADOQuery1->text(QStringLiteral("挂车号"));
-        try {
-            ctx_.dm.insertlog();
-        } catch (const hb::Error& e) {
-            msg::error(this, QStringLiteral("车辆信息已保存，但操作日志没有写入：\n") + e.text());
-        }
     }
     accept();
 }

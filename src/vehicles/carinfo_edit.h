@@ -1,4 +1,5 @@
 #pragma once
+#include "vehicles/vehiclestore.h"
 #include "widgets/modaldialog.h"
 
 #include <memory>
@@ -30,11 +31,12 @@ public:
 
 private:
     void FormCreate();
+    void openRecord();
     void viewPicture(PhotoBox* box);
 
     AppContext& ctx_;
     std::unique_ptr<Ui::Tcarinfo_edit> ui;
+    VehicleStore store_;
     data::Query* ADOQuery1;
-    data::Query* Temp;
     Binder* DataSource1;
 };

@@ -1,5 +1,7 @@
 #include "vehicles/carinfo_fr.h"
 
+#include "ui_carinfo_fr.h"
+
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/query.h"
@@ -13,13 +15,10 @@
 #include "widgets/onexit.h"
 
 #include <QAbstractItemView>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -71,109 +70,46 @@ QList<GridColumn> listColumns()
 
 } // namespace
 
-Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent) : ModalDialog(parent), ctx_(ctx)
+Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent)
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_form>()), store_(ctx.dm)
 {
-    setObjectName(QStringLiteral("Tcarinfo_form"));
-    setWindowTitle(s("车辆档案管理"));
+    ui->setupUi(this);
     QFont font(s("宋体"));
     font.setPixelSize(12);
     setFont(font);
-    resize(994, 608);
-
-    Label1 = new QLabel(s("车辆档案管理"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
     QFont title(s("黑体"));
     title.setPixelSize(29);
     title.setBold(true);
-    Label1->setFont(title);
-
-    rb1 = new QRadioButton(s("车辆档案"), this);
-    rb1->setObjectName(QStringLiteral("rb1"));
-    rb2 = new QRadioButton(s("车辆档案含从业人员"), this);
-    rb2->setObjectName(QStringLiteral("rb2"));
-    rb1->setChecked(true);
-    suiButton5 = new QPushButton(s("导出"), this);
-    suiButton5->setObjectName(QStringLiteral("suiButton5"));
-
-    ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
-    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    cxGrid1->setQuery(ADOQuery1);
-    cxGrid1->setColumns(listColumns());
-    cxGrid1->setCheckEditable(true);
-    cxGrid1->setFooter({{s("选择"), FooterCell::Count, {}}});
-
-    suiButton1 = new QPushButton(s("录入"), this);
-    suiButton1->setObjectName(QStringLiteral("suiButton1"));
-    suiButton2 = new QPushButton(s("删除"), this);
-    suiButton2->setObjectName(QStringLiteral("suiButton2"));
-    suiButton6 = new QPushButton(s("批量修改"), this);
-    suiButton6->setObjectName(QStringLiteral("suiButton6"));
-    Label2 = new QLabel(s("请输入查询条件："), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    suiEdit1 = new QLineEdit(this);
-    suiEdit1->setObjectName(QStringLiteral("suiEdit1"));
+    ui->Label1->setFont(title);
     QFont searchFont(s("宋体"));
     searchFont.setPixelSize(14);
     searchFont.setBold(true);
-    suiEdit1->setFont(searchFont);
-    suiEdit1->setMinimumWidth(220);
-    suiButton3 = new QPushButton(s("打印"), this);
-    suiButton3->setObjectName(QStringLiteral("suiButton3"));
-    suiButton4 = new QPushButton(s("退出"), this);
-    suiButton4->setObjectName(QStringLiteral("suiButton4"));
-    for (QPushButton* b : {suiButton1, suiButton2, suiButton3, suiButton4, suiButton5, suiButton6}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(75);
-    }
+    ui->suiEdit1->setFont(searchFont);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(Label1);
-    top->addStretch();
-    top->addWidget(rb1);
-    top->addWidget(rb2);
-    top->addSpacing(12);
-    top->addWidget(suiButton5);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(suiButton1);
-    bottom->addWidget(suiButton2);
-    bottom->addWidget(suiButton6);
-    bottom->addStretch();
-    bottom->addWidget(Label2);
-    bottom->addWidget(suiEdit1);
-    bottom->addStretch();
-    bottom->addWidget(suiButton3);
-    bottom->addWidget(suiButton4);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(cxGrid1, 1);
-    layout->addLayout(bottom);
+    ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
+    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+    DataGrid* grid = ui->cxGrid1;
+    grid->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    grid->setQuery(ADOQuery1);
+    grid->setColumns(listColumns());
+    grid->setCheckEditable(true);
+    grid->setFooter({{s("选择"), FooterCell::Count, {}}});
+    setTabOrder(ui->suiButton5, grid->view());
+    setTabOrder(grid->view(), ui->suiButton1);
 
-    setTabOrder(rb1, rb2);
-    setTabOrder(rb2, suiButton5);
-    setTabOrder(suiButton5, cxGrid1->view());
-    setTabOrder(cxGrid1->view(), suiButton1);
-    setTabOrder(suiButton1, suiButton2);
-    setTabOrder(suiButton2, suiButton6);
-    setTabOrder(suiButton6, suiEdit1);
-    setTabOrder(suiEdit1, suiButton3);
-    setTabOrder(suiButton3, suiButton4);
-
-    connect(cxGrid1, &DataGrid::cellClicked, this, [this](int row, const QString&) {
+    connect(grid, &DataGrid::cellClicked, this, [this](int row, const QString&) {
         guard(this, [&] { cxGrid1DBTableView1CellClick(row); });
     });
-    connect(cxGrid1, &DataGrid::cellDoubleClicked, this, [this](int row, const QString&) {
+    connect(grid, &DataGrid::cellDoubleClicked, this, [this](int row, const QString&) {
         guard(this, [&] { cxGrid1DBTableView1CellDblClick(row); });
     });
-    onSignal(suiButton1, &QPushButton::clicked, this, &Tcarinfo_form::suiButton1Click);
-    onSignal(suiButton2, &QPushButton::clicked, this, &Tcarinfo_form::suiButton2Click);
-    onSignal(suiButton3, &QPushButton::clicked, this, &Tcarinfo_form::suiButton3Click);
-    onSignal(suiButton4, &QPushButton::clicked, this, &Tcarinfo_form::suiButton4Click);
-    onSignal(suiButton5, &QPushButton::clicked, this, &Tcarinfo_form::suiButton5Click);
-    onSignal(suiButton6, &QPushButton::clicked, this, &Tcarinfo_form::suiButton6Click);
-    onExit(suiEdit1, [this] { suiEdit1Exit(); });
+    onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcarinfo_form::suiButton1Click);
+    onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcarinfo_form::suiButton2Click);
+    onSignal(ui->suiButton3, &QPushButton::clicked, this, &Tcarinfo_form::suiButton3Click);
+    onSignal(ui->suiButton4, &QPushButton::clicked, this, &Tcarinfo_form::suiButton4Click);
+    onSignal(ui->suiButton5, &QPushButton::clicked, this, &Tcarinfo_form::suiButton5Click);
+    onSignal(ui->suiButton6, &QPushButton::clicked, this, &Tcarinfo_form::suiButton6Click);
+    onExit(ui->suiEdit1, [this] { suiEdit1Exit(); });
 
     guard(this, [this] { FormCreate(); });
 }
@@ -208,8 +144,8 @@ void Tcarinfo_form::loaddb(carlist::Statement statement, const QString& searchTe
     carlist::load(*ADOQuery1, statement, searchText);
     if (!selected.isEmpty() && ADOQuery1->locate(s("序列号"), selected)) {
         selected_ = selected;
-        QAbstractItemView* view = cxGrid1->view();
-        view->setCurrentIndex(view->model()->index(cxGrid1->viewRow(ADOQuery1->row()), 1));
+        QAbstractItemView* view = ui->cxGrid1->view();
+        view->setCurrentIndex(view->model()->index(ui->cxGrid1->viewRow(ADOQuery1->row()), 1));
     }
 }
 
@@ -243,24 +179,34 @@ void Tcarinfo_form::suiButton1Click()
 
 void Tcarinfo_form::suiButton2Click()
 {
+    // Only the vehicle clicked is deleted, whatever row the cursor, a sort or
+    // a reload has made current since; the question names it.
     if (selected_.isEmpty()) {
         msg::warning(this, s("请先选择一个车辆信息！"));
         return;
     }
-    if (!msg::ask(this, s("是否要删除此车信息？")))
+    const QString gone = s("找不到这辆车的档案（可能已被删除），没有删除任何车辆！");
+    const std::optional<VehicleName> vehicle = store_.find(selected_);
+    if (!vehicle) {
+        msg::warning(this, gone);
+        reload();
         return;
-    ctx_.state.pendingLog = s("删除车辆信息，车号：") + ADOQuery1->text(s("车号")) + s(" 挂车号：")
-                            + ADOQuery1->text(s("挂车号"));
-    ctx_.dm.insertlog();
-    ADOQuery1->remove();
+    }
+    if (!msg::ask(this, VehicleStore::deleteQuestion(*vehicle)))
+        return;
+    const bool deleted = store_.remove(vehicle->serial);
+    selected_.clear();
     // The joined view may list the vehicle once more for another practitioner.
     reload();
-    msg::info(this, s("信息删除成功！"));
+    if (deleted)
+        msg::info(this, s("信息删除成功！"));
+    else
+        msg::warning(this, gone);
 }
 
 void Tcarinfo_form::suiButton3Click()
 {
-    const QString report = rb1->isChecked() ? QStringLiteral("cxcl.fr3") : QStringLiteral("cx.fr3");
+    const QString report = ui->rb1->isChecked() ? QStringLiteral("cxcl.fr3") : QStringLiteral("cx.fr3");
     reports::PrintThroughTemplate(this, ctx_, report, *ADOQuery1,
                                   {{QStringLiteral("memo2"), ctx_.state.companyName + s("车辆档案台账报表")}});
 }
@@ -286,5 +232,5 @@ void Tcarinfo_form::suiButton6Click()
 
 void Tcarinfo_form::suiEdit1Exit()
 {
-    loaddb(rb1->isChecked() ? carlist::Statement::Search : carlist::Statement::JoinedSearch, suiEdit1->text());
+    loaddb(ui->rb1->isChecked() ? carlist::Statement::Search : carlist::Statement::JoinedSearch, ui->suiEdit1->text());
 }

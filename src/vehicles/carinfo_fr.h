@@ -1,15 +1,16 @@
 #pragma once
 #include "vehicles/carlist.h"
+#include "vehicles/vehiclestore.h"
 #include "widgets/modaldialog.h"
 
-class DataGrid;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
+#include <memory>
+
 struct AppContext;
 namespace data {
 class Query;
+}
+namespace Ui {
+class Tcarinfo_form;
 }
 
 // The vehicle list: the home of the vehicle archive. Lists the vehicles alone
@@ -44,19 +45,9 @@ private:
     void reload();
 
     AppContext& ctx_;
+    std::unique_ptr<Ui::Tcarinfo_form> ui;
+    VehicleStore store_;
     data::Query* ADOQuery1;
-    DataGrid* cxGrid1;
-    QRadioButton* rb1;
-    QRadioButton* rb2;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLineEdit* suiEdit1;
-    QPushButton* suiButton1;
-    QPushButton* suiButton2;
-    QPushButton* suiButton3;
-    QPushButton* suiButton4;
-    QPushButton* suiButton5;
-    QPushButton* suiButton6;
 
     carlist::Statement statement_ = carlist::Statement::Basic;
     QString searchText_;

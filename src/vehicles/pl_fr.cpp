@@ -3,7 +3,6 @@
 #include "ui_pl_fr.h"
 
 #include "app/dmp.h"
-#include "data/query.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
@@ -18,11 +17,10 @@ QString s(const char* utf8)
 } // namespace
 
 Tpl_form::Tpl_form(AppContext& ctx, QWidget* parent)
-    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tpl_form>())
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tpl_form>()), store_(ctx.dm)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Tpl_form"));
-    ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
 
     rows_ = {
         {ui->cxDateEdit3, ui->suiButton10, s("行车证年审日期"), s("行车证审验日期更新成功！")},
@@ -55,11 +53,7 @@ void Tpl_form::FormCreate()
 {
     for (const Row& row : rows_)
         row.box->setDate(QDate::currentDate());
-    ADOQuery1->close();
-    ADOQuery1->clear();
-    ADOQuery1->add(QStringLiteral("select * from carinfo where 选择=1 "));
-    ADOQuery1->open();
-    ui->Label5->setText(s("本次选中") + QString::number(ADOQuery1->recordCount()) + s("条记录。"));
+    ui->Label5->setText(s("本次选中") + QString::number(store_.selectedCount()) + s("条记录。"));
 }
 
 int Tpl_form::maintenanceCycle() const
@@ -69,12 +63,7 @@ int Tpl_form::maintenanceCycle() const
 
 void Tpl_form::update(const Row& row)
 {
-    ADOQuery1->close();
-    ADOQuery1->clear();
-    ADOQuery1->clearParams();
-    ADOQuery1->add(QStringLiteral("update carinfo set ") + row.column + QStringLiteral("=:rq where 选择=1"));
-    ADOQuery1->setParam(QStringLiteral("rq"), row.box->date());
-    ADOQuery1->execute();
+    store_.setSelectedDate(row.column, row.box->date());
     msg::info(this, row.message);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "vehicles/vehiclestore.h"
 #include "widgets/modaldialog.h"
 
 #include <memory>
@@ -6,9 +7,6 @@
 class QDateEdit;
 class QPushButton;
 struct AppContext;
-namespace data {
-class Query;
-}
 namespace Ui {
 class Tpl_form;
 }
@@ -43,6 +41,6 @@ private:
 
     AppContext& ctx_;
     std::unique_ptr<Ui::Tpl_form> ui;
-    data::Query* ADOQuery1;
+    VehicleStore store_;
     QList<Row> rows_;
 };

@@ -1,5 +1,7 @@
 #include "vehicles/zd_fr.h"
 
+#include "ui_zd_fr.h"
+
 #include "app/dmp.h"
 #include "data/query.h"
 #include "widgets/datagrid.h"
@@ -7,12 +9,9 @@
 #include "widgets/msg.h"
 
 #include <QAbstractItemView>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 QString s(const char* utf8)
@@ -21,77 +20,38 @@ QString s(const char* utf8)
 }
 } // namespace
 
-Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent) : ModalDialog(parent), ctx_(ctx)
+Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent)
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tzd_form>()), store_(ctx.dm.DataBase, this)
 {
-    setObjectName(QStringLiteral("Tzd_form"));
-    setWindowTitle(s("数据字典 "));
+    ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     QFont font(s("宋体"));
     font.setPixelSize(12);
     setFont(font);
-    resize(541, 471);
 
-    auto* panel = new QGroupBox(s("操作"), this);
-    panel->setObjectName(QStringLiteral("suiPanel1"));
-    SpeedButton1 = new QPushButton(s("增加"), panel);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton2 = new QPushButton(s("保存"), panel);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton3 = new QPushButton(s("删除"), panel);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton4 = new QPushButton(s("退出"), panel);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    // Flat buttons that still take the focus when clicked, so that a name
-    // being typed in the grid is committed before the button acts.
-    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
-        b->setFlat(true);
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::StrongFocus);
-    }
-    auto* buttons = new QHBoxLayout(panel);
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
-    buttons->addWidget(SpeedButton3);
-    buttons->addStretch();
-    buttons->addWidget(SpeedButton4);
+    auto* root = new QTreeWidgetItem(ui->tv1, {DictionaryStore::rootName()});
+    for (const QString& category : DictionaryStore::categories())
+        new QTreeWidgetItem(root, {category});
 
-    tv1 = new QTreeWidget(this);
-    tv1->setObjectName(QStringLiteral("tv1"));
-    tv1->setHeaderHidden(true);
-    tv1->setFixedWidth(137);
-    tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* root = new QTreeWidgetItem(tv1, {s("数据字典")});
-    for (const char* category : {"车牌号码", "车辆厂牌", "保险公司"})
-        new QTreeWidgetItem(root, {s(category)});
-
-    ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    cxGrid1->setQuery(ADOQuery1);
+    DataGrid* grid = ui->cxGrid1;
+    grid->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    grid->setQuery(&store_.list());
     GridColumn name{s("名称"), {}, {}, false, 0};
     name.editable = true;
-    cxGrid1->setColumns({name});
-    cxGrid1->setFooter({{s("名称"), FooterCell::Count, {}}});
-    cxGrid1->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    cxGrid1->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                                     | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid->setColumns({name});
+    grid->setFooter({{s("名称"), FooterCell::Count, {}}});
+    grid->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                                  | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 
-    auto* body = new QHBoxLayout;
-    body->addWidget(tv1);
-    body->addWidget(cxGrid1, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panel);
-    layout->addLayout(body, 1);
-
-    connect(tv1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+    connect(ui->tv1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
         guard(this, [&] { tv1Click(node); });
     });
-    onSignal(SpeedButton1, &QPushButton::clicked, this, &Tzd_form::SpeedButton1Click);
-    onSignal(SpeedButton2, &QPushButton::clicked, this, &Tzd_form::SpeedButton2Click);
-    onSignal(SpeedButton3, &QPushButton::clicked, this, &Tzd_form::SpeedButton3Click);
-    onSignal(SpeedButton4, &QPushButton::clicked, this, &Tzd_form::SpeedButton4Click);
+    onSignal(ui->SpeedButton1, &QPushButton::clicked, this, &Tzd_form::SpeedButton1Click);
+    onSignal(ui->SpeedButton2, &QPushButton::clicked, this, &Tzd_form::SpeedButton2Click);
+    onSignal(ui->SpeedButton3, &QPushButton::clicked, this, &Tzd_form::SpeedButton3Click);
+    onSignal(ui->SpeedButton4, &QPushButton::clicked, this, &Tzd_form::SpeedButton4Click);
 
     FormActivate();
 }
@@ -100,61 +60,54 @@ Tzd_form::~Tzd_form() = default;
 
 void Tzd_form::FormActivate()
 {
-    tv1->expandAll();
+    ui->tv1->expandAll();
 }
 
 void Tzd_form::tv1Click(QTreeWidgetItem* node)
 {
     if (node && node->parent() && !node->parent()->parent())
-        load(node->text(0));
+        store_.load(node->text(0));
 }
 
-void Tzd_form::load(const QString& category)
+int Tzd_form::chosenRow() const
 {
-    ADOQuery1->close();
-    ADOQuery1->clear();
-    ADOQuery1->clearParams();
-    ADOQuery1->add(QStringLiteral("select * from DM_ZD where 类别=:lb"));
-    ADOQuery1->setParam(QStringLiteral("lb"), category);
-    ADOQuery1->open();
+    const QModelIndex current = ui->cxGrid1->view()->currentIndex();
+    if (!current.isValid())
+        return store_.isLoaded() && store_.list().recordCount() > 0 ? store_.list().row() : -1;
+    // The row being added maps to the row after the stored ones.
+    return ui->cxGrid1->queryRow(current.row());
 }
 
 void Tzd_form::SpeedButton1Click()
 {
-    if (!ADOQuery1->isActive()) {
+    if (!store_.isLoaded()) {
         msg::warning(this, s("请先在左边选择一个类别！"));
         return;
     }
-    if (ADOQuery1->state() != data::Query::State::Browse)
-        ADOQuery1->post();
-    QTreeWidgetItem* node = tv1->currentItem();
-    ADOQuery1->append();
-    ADOQuery1->setField(s("类别"), node ? node->text(0) : QString());
-    ADOQuery1->setField(s("名称"), s("新名称"));
-    QAbstractItemView* view = cxGrid1->view();
+    QTreeWidgetItem* node = ui->tv1->currentItem();
+    store_.add(node ? node->text(0) : QString());
+    QAbstractItemView* view = ui->cxGrid1->view();
     view->setCurrentIndex(view->model()->index(view->model()->rowCount() - 1, 0));
     view->setFocus();
 }
 
 void Tzd_form::SpeedButton2Click()
 {
-    if (ADOQuery1->isActive() && ADOQuery1->state() != data::Query::State::Browse)
-        ADOQuery1->post();
+    store_.save();
     msg::info(this, s("数据保存成功！"));
 }
 
 void Tzd_form::SpeedButton3Click()
 {
-    if (!msg::ask(this, s("确定要删除此名称的数据吗？")))
+    // The entry in the row the user chose, named in the question, and no other.
+    const int row = chosenRow();
+    const QString name = store_.nameAt(row);
+    QString question = s("确定要删除此名称的数据吗？");
+    if (row >= 0)
+        question += s("\n名称：") + name;
+    if (!msg::ask(this, question))
         return;
-    // A row added but not saved yet is only dropped; no stored row goes.
-    if (ADOQuery1->isActive() && ADOQuery1->state() == data::Query::State::Insert) {
-        ADOQuery1->cancel();
-        return;
-    }
-    if (ADOQuery1->recordCount() > 0)
-        ADOQuery1->remove();
-    else
+    if (store_.remove(row) == DictionaryStore::Removal::NothingToDelete)
         msg::warning(this, s("没有数据可供删除！"));
 }
 

@@ -1,13 +1,13 @@
 #pragma once
+#include "vehicles/dictionarystore.h"
 #include "widgets/modaldialog.h"
 
-class DataGrid;
-class QPushButton;
-class QTreeWidget;
+#include <memory>
+
 class QTreeWidgetItem;
 struct AppContext;
-namespace data {
-class Query;
+namespace Ui {
+class Tzd_form;
 }
 
 // The data dictionary: the pick lists of the vehicle entry window (plate
@@ -26,14 +26,10 @@ public:
     void SpeedButton4Click(); // 退出
 
 private:
-    void load(const QString& category);
+    // The list row the user chose: the grid's current row.
+    int chosenRow() const;
 
     AppContext& ctx_;
-    data::Query* ADOQuery1;
-    QTreeWidget* tv1;
-    DataGrid* cxGrid1;
-    QPushButton* SpeedButton1;
-    QPushButton* SpeedButton2;
-    QPushButton* SpeedButton3;
-    QPushButton* SpeedButton4;
+    std::unique_ptr<Ui::Tzd_form> ui;
+    DictionaryStore store_;
 };

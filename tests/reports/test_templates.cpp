@@ -160,7 +160,9 @@ private slots:
             "a.商业保险单号挂, a.保险金额挂2, a.到期日期挂, a.挂靠到期挂, a.人员综合险单号, a.人员综合险金额, a.人员综合险到期, "
             "a.货物险单号, a.货物险金额, a.货物险到期, a.担保姓名, a.担保电话, a.担保身份证号, a.担保地址, a.借款姓名, "
             "a.借款电话, a.借款地址, a.消费贷款日期, a.每月还款日期, a.备注, a.罐体编号, a.罐体检验日期, a.罐体下次检验日期, "
-            "a.等级评定日期, a.照片1, a.照片2, a.照片3, b.姓名 as 驾驶员姓名, b.电话 as 驾驶员电话, a.还款总金额\n"
+            "a.等级评定日期, a.照片1, a.照片2, a.照片3, b.姓名 as 驾驶员姓名, b.电话 as 驾驶员电话, a.还款总金额, "
+            "a.挂靠到期日期, a.超赔险公司, a.超赔险金额, a.超赔险到期, a.保费总额, a.已交保费, a.未交保费, "
+            "a.贷款金额, a.贷款年限, a.所属银行\n"
             " from carinfo a,DM_CYRY b where a.车号=b.所驾车号 order by a.编号");
         auto row = [](const char* tag, const char* file, const QString& sql, QStringList memos = {}, bool complete = true) {
             QTest::newRow(tag) << QString::fromUtf8(file) << sql << memos << complete;

@@ -90,6 +90,11 @@ private slots:
             categories << root->child(i)->text(0);
         QCOMPARE(categories, (QStringList{"车牌号码", "车辆厂牌", "保险公司"}));
         QVERIFY(shownNames(w).isEmpty());
+        QStringList buttons;
+        for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
+            buttons << child<QPushButton>(w, name)->text();
+        QCOMPARE(buttons, (QStringList{"增加", "保存", "删除", "退出"}));
+        QCOMPARE(child<DataGrid>(w, "cxGrid1")->view(), child<QTableView>(w, "cxGrid1DBTableView1"));
     }
 
     void categoryClickLoadsItsList()
@@ -204,10 +209,13 @@ private slots:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QStringList>("left");
+        // The question names the entry of the chosen row.
         const QString ask = QStringLiteral("确定要删除此名称的数据吗？");
-        QTest::newRow("confirmed") << "车牌号码" << 1 << true << QStringList{ask} << QStringList{"冀A"};
-        QTest::newRow("first row") << "车牌号码" << 0 << true << QStringList{ask} << QStringList{"冀B"};
-        QTest::newRow("cancelled") << "车牌号码" << 1 << false << QStringList{ask} << QStringList{"冀A", "冀B"};
+        const QString askB = ask + QStringLiteral("\n名称：冀B");
+        QTest::newRow("confirmed") << "车牌号码" << 1 << true << QStringList{askB} << QStringList{"冀A"};
+        QTest::newRow("first row") << "车牌号码" << 0 << true << QStringList{ask + QStringLiteral("\n名称：冀A")}
+                                   << QStringList{"冀B"};
+        QTest::newRow("cancelled") << "车牌号码" << 1 << false << QStringList{askB} << QStringList{"冀A", "冀B"};
         QTest::newRow("empty list") << "车辆厂牌" << -1 << true << QStringList{ask, "没有数据可供删除！"}
                                     << QStringList{};
     }
@@ -234,6 +242,21 @@ private slots:
         QCOMPARE(stored(category), left);
         QCOMPARE(shownNames(w), left);
         QCOMPARE(fx->count(QStringLiteral("DM_ZD"), QStringLiteral("类别<>'%1'").arg(category)), others);
+    }
+
+    // The row chosen with the keys is the one named and deleted.
+    void deleteTheRowChosenWithTheKeys()
+    {
+        ModalDriver driver;
+        Tzd_form w(fx->ctx());
+        w.show();
+        clickNode(w, QStringLiteral("车牌号码"));
+        auto* view = child<DataGrid>(w, "cxGrid1")->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QTest::keyClick(view, Qt::Key_Down);
+        press(w, "SpeedButton3");
+        QCOMPARE(driver.texts(), QStringList{"确定要删除此名称的数据吗？\n名称：冀B"});
+        QCOMPARE(stored(QStringLiteral("车牌号码")), QStringList{"冀A"});
     }
 
     // Deleting the row just added drops it; no stored entry goes instead.

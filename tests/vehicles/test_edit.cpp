@@ -131,6 +131,26 @@ private slots:
         QCOMPARE(logged(), QStringList{"编辑车辆信息，车号：冀C33333 挂车号：冀B2222挂"});
     }
 
+    // The row and its log entry are saved together: without the entry the
+    // change is not saved either, and the window shows the stored record.
+    void failingLogEntrySavesNothing()
+    {
+        fx->exec(QStringLiteral("alter table LOG rename to LOG_OLD"));
+        ModalDriver driver;
+        Tcarinfo_edit w(fx->ctx());
+        auto* name = child<QLineEdit>(&w, "suiDBEdit2");
+        type(name, QStringLiteral("改"));
+        save(&w);
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown.first().kind, msg::Kind::Error);
+        QVERIFY2(driver.lastText().startsWith(QStringLiteral("车辆信息没有保存")), qPrintable(driver.lastText()));
+        QCOMPARE(w.result(), 0); // still open
+        QCOMPARE(column("姓名"), QStringLiteral("李四"));
+        QCOMPARE(name->text(), QStringLiteral("李四"));
+        fx->exec(QStringLiteral("alter table LOG_OLD rename to LOG"));
+        QVERIFY(logged().isEmpty());
+    }
+
     void photoOnlyChangeIsLogged()
     {
         QTemporaryDir dir;

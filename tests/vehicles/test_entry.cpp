@@ -285,6 +285,24 @@ private slots:
         QCOMPARE(counterInFile(), QStringLiteral("10001")); // the file goes on from its own value
     }
 
+    // A vehicle stored with the counter's number before the counter could
+    // advance (the program was killed in between): the window offers the
+    // next free number, not the stored one.
+    void archiveNumberAfterAnInterruptedSave()
+    {
+        fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名) values ('K1',10000,'甲')"));
+        ModalDriver driver;
+        Tcarinfo_add w(fx->ctx());
+        QCOMPARE(boxValue(&w, "suiEdit0"), QStringLiteral("10001"));
+        fillRequired(&w);
+        add(&w);
+        QCOMPARE(driver.texts(), QStringList{"车辆信息添加完毕！"});
+        QCOMPARE(fx->scalar(QStringLiteral("select count(distinct 编号) from carinfo")).toInt(), 2);
+        QCOMPARE(fx->scalar(QStringLiteral("select max(编号) from carinfo")).toLongLong(), 10001);
+        QCOMPARE(boxValue(&w, "suiEdit0"), QStringLiteral("10002"));
+        QCOMPARE(fx->state.archiveNumber, QStringLiteral("10002"));
+    }
+
     void brokenCounterStillReportsTheStoredVehicle_data()
     {
         QTest::addColumn<QString>("counter");

@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -206,6 +208,29 @@ private slots:
         QCOMPARE(cell(0, QStringLiteral("驾驶员电话")), QStringLiteral("131"));
     }
 
+    void controlsByTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("录入") << "suiButton1" << "录入";
+        QTest::newRow("删除") << "suiButton2" << "删除";
+        QTest::newRow("打印") << "suiButton3" << "打印";
+        QTest::newRow("退出") << "suiButton4" << "退出";
+        QTest::newRow("导出") << "suiButton5" << "导出";
+        QTest::newRow("批量修改") << "suiButton6" << "批量修改";
+        QTest::newRow("rb1") << "rb1" << "车辆档案";
+        QTest::newRow("rb2") << "rb2" << "车辆档案含从业人员";
+    }
+    void controlsByTheirNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        Tcarinfo_form w(fx->ctx());
+        QCOMPARE(w.objectName(), QStringLiteral("Tcarinfo_form"));
+        QCOMPARE(child<QAbstractButton>(w, name)->text(), caption);
+        QCOMPARE(child<DataGrid>(w, "cxGrid1")->view(), child<QTableView>(w, "cxGrid1DBTableView1"));
+    }
+
     void tickIsStoredAtOnce()
     {
         Tcarinfo_form w(fx->ctx());
@@ -265,9 +290,13 @@ private slots:
         QTest::addColumn<bool>("joined");
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("event");
-        QTest::newRow("basic view") << false << "S3" << "删除车辆信息，车号：鲁A33333 挂车号：鲁A3挂";
-        QTest::newRow("no trailer") << false << "S2" << "删除车辆信息，车号：冀B22222 挂车号：";
-        QTest::newRow("joined view, listed twice") << true << "S1" << "删除车辆信息，车号：冀A11111 挂车号：冀A1挂";
+        QTest::addColumn<QString>("question");
+        QTest::newRow("basic view") << false << "S3" << "删除车辆信息，车号：鲁A33333 挂车号：鲁A3挂"
+                                    << "是否要删除此车信息？\n车号：鲁A33333（业户：D'Arcy）";
+        QTest::newRow("no trailer") << false << "S2" << "删除车辆信息，车号：冀B22222 挂车号："
+                                    << "是否要删除此车信息？\n车号：冀B22222（业户：李四）";
+        QTest::newRow("joined view, listed twice") << true << "S1" << "删除车辆信息，车号：冀A11111 挂车号：冀A1挂"
+                                                   << "是否要删除此车信息？\n车号：冀A11111（业户：张三）";
     }
 
     void deleteAfterClick()
@@ -275,6 +304,7 @@ private slots:
         QFETCH(bool, joined);
         QFETCH(QString, serial);
         QFETCH(QString, event);
+        QFETCH(QString, question);
         fx->state.department = QStringLiteral("办公室");
         fx->state.userName = QStringLiteral("小王");
         ModalDriver driver;
@@ -286,7 +316,8 @@ private slots:
         }
         clickVehicle(w, serial);
         child<QPushButton>(w, "suiButton2")->click();
-        QCOMPARE(driver.texts(), (QStringList{"是否要删除此车信息？", "信息删除成功！"}));
+        QCOMPARE(driver.texts(), (QStringList{question, "信息删除成功！"}));
+        QCOMPARE(driver.shown.first().kind, msg::Kind::Question);
         QCOMPARE(driver.shown.last().caption, QStringLiteral("信息"));
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='%1'").arg(serial)), 0);
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 2);
@@ -311,7 +342,7 @@ private slots:
         w.show();
         clickVehicle(w, QStringLiteral("S1"));
         child<QPushButton>(w, "suiButton2")->click();
-        QCOMPARE(driver.texts(), QStringList{"是否要删除此车信息？"});
+        QCOMPARE(driver.texts(), QStringList{"是否要删除此车信息？\n车号：冀A11111（业户：张三）"});
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
         QCOMPARE(fx->count(QStringLiteral("LOG")), 0);
     }
@@ -341,6 +372,142 @@ private slots:
         child<QPushButton>(w, "suiButton2")->click();
         QCOMPARE(driver.texts(), QStringList{"请先选择一个车辆信息！"});
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
+    }
+
+    // Whatever moves the cursor between the click and the confirmation, only
+    // the clicked vehicle goes, and the question names it.
+    void deleteTakesTheClickedVehicle_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("moves"); // keys and actions after the click, in order
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("event");
+        const QString s2 = QStringLiteral("是否要删除此车信息？\n车号：冀B22222（业户：李四）");
+        const QString s2Event = QStringLiteral("删除车辆信息，车号：冀B22222 挂车号：");
+        const QString s1 = QStringLiteral("是否要删除此车信息？\n车号：冀A11111（业户：张三）");
+        const QString s1Event = QStringLiteral("删除车辆信息，车号：冀A11111 挂车号：冀A1挂");
+        QTest::newRow("two rows down") << "S2" << "down down" << s2 << s2Event;
+        QTest::newRow("up") << "S1" << "up" << s1 << s1Event;
+        QTest::newRow("end and home") << "S2" << "end home down" << s2 << s2Event;
+        QTest::newRow("sorted by owner") << "S2" << "sort down" << s2 << s2Event;
+        QTest::newRow("sorted, then up") << "S1" << "sort up" << s1 << s1Event;
+        QTest::newRow("scrolled") << "S2" << "scroll down" << s2 << s2Event;
+        QTest::newRow("reloaded") << "S2" << "down reload down" << s2 << s2Event;
+        QTest::newRow("edited elsewhere and reloaded") << "S1" << "rename reload up" << s1 << s1Event;
+    }
+    void deleteTakesTheClickedVehicle()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, moves);
+        QFETCH(QString, question);
+        QFETCH(QString, event);
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QTableView* view = grid->view();
+        clickVehicle(w, serial);
+        for (const QString& move : moves.split(QLatin1Char(' '))) {
+            if (move == QLatin1String("down"))
+                QTest::keyClick(view, Qt::Key_Down);
+            else if (move == QLatin1String("up"))
+                QTest::keyClick(view, Qt::Key_Up);
+            else if (move == QLatin1String("end"))
+                QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            else if (move == QLatin1String("home"))
+                QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+            else if (move == QLatin1String("sort")) {
+                QHeaderView* header = view->horizontalHeader();
+                const int section = 2; // 姓名
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                                         header->height() / 2));
+            } else if (move == QLatin1String("scroll"))
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            else if (move == QLatin1String("reload"))
+                search(w, QString());
+            else if (move == QLatin1String("rename"))
+                fx->exec(QStringLiteral("update carinfo set 车号='冀A11111' where 序列号='S1'"));
+        }
+        // The cursor is on another vehicle now.
+        QVERIFY(grid->query()->text(QStringLiteral("序列号")) != serial);
+        QCOMPARE(w.selectedSerial(), serial);
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(driver.texts(), (QStringList{question, "信息删除成功！"}));
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 2);
+        QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='%1'").arg(serial)), 0);
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString(), event);
+    }
+
+    // Deleted by another copy of the program after the click: nothing else goes.
+    void deleteOfAVehicleGoneMeanwhile()
+    {
+        ModalDriver driver;
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        clickVehicle(w, QStringLiteral("S1"));
+        fx->exec(QStringLiteral("delete from carinfo where 序列号='S1'"));
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown.first().kind, msg::Kind::Warning);
+        QVERIFY(driver.lastText().contains(QStringLiteral("没有删除任何车辆")));
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(序列号) from carinfo")).toString(), QStringLiteral("S2,S3"));
+        QCOMPARE(fx->count(QStringLiteral("LOG")), 0);
+        QVERIFY(w.selectedSerial().isEmpty()); // the list no longer shows it
+    }
+
+    // The ledger prints under "挂靠到期" what the list shows there: the
+    // affiliation end entered with the vehicle.
+    void ledgerPrintsTheAffiliationEndOfTheList_data()
+    {
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("车辆档案, cxcl.fr3") << false;
+        QTest::newRow("含从业人员, cx.fr3") << true;
+    }
+    void ledgerPrintsTheAffiliationEndOfTheList()
+    {
+        QFETCH(bool, joined);
+        fx->installReports();
+        fx->exec(QStringLiteral("update carinfo set 挂靠到期日期='2027-05-01', 挂靠到期='2031-12-31' where 序列号='S1'"));
+        ModalDriver driver;
+        QString printed;
+        driver.onModal([&](QDialog* d) {
+            auto* preview = qobject_cast<reports::ReportPreview*>(d);
+            if (!preview)
+                return 0;
+            const reports::PreparedReport& report = preview->report();
+            const reports::Band* header = report.tmpl().band(reports::BandKind::PageHeader);
+            const reports::Band* detail = report.tmpl().band(reports::BandKind::Detail);
+            const data::Query& list = *child<DataGrid>(qobject_cast<QWidget*>(d->parent()), "cxGrid1")->query();
+            int row = -1;
+            for (int r = 0; r < list.recordCount() && row < 0; ++r)
+                if (list.value(r, list.columnIndex(QStringLiteral("序列号"))).toString() == QLatin1String("S1"))
+                    row = r;
+            for (const reports::TextObject& head : header->objects)
+                if (head.text == QStringLiteral("挂靠到期"))
+                    for (const reports::TextObject& cell : detail->objects)
+                        if (qAbs(cell.rect.left() - head.rect.left()) < 0.01)
+                            printed = report.textOf(cell, row, 0);
+            return 0;
+        });
+        Tcarinfo_form w(fx->ctx());
+        if (joined) {
+            child<QRadioButton>(w, "rb2")->setChecked(true);
+            search(w, QString());
+        }
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QString shown;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("挂靠到期"))
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    if (grid->query()->value(r, grid->query()->columnIndex(QStringLiteral("序列号"))).toString()
+                        == QLatin1String("S1"))
+                        shown = grid->model()->index(r, c).data().toString();
+        QCOMPARE(shown, QStringLiteral("2027-05-01"));
+        child<QPushButton>(w, "suiButton3")->click();
+        QCOMPARE(driver.modalsOpened, QStringList{"ReportPreview"});
+        QCOMPARE(printed, shown);
     }
 
     void printFollowsTheRadioButton_data()

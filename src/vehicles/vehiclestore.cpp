@@ -1,0 +1,208 @@
+#include "vehicles/vehiclestore.h"
+
+#include "app/dmp.h"
+#include "data/query.h"
+#include "util/error.h"
+#include "util/pub.h"
+#include "vehicles/carfields.h"
+
+#include <algorithm>
+
+namespace {
+
+QString s(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString plates(const char* event, const QString& plate, const QString& trailerPlate)
+{
+    return s(event) + plate + s(" 挂车号：") + trailerPlate;
+}
+
+} // namespace
+
+VehicleStore::VehicleStore(TDM& dm) : dm_(dm)
+{
+}
+
+AddedVehicle VehicleStore::add(const NewVehicle& vehicle)
+{
+    AddedVehicle added;
+    added.number = vehicle.number;
+    {
+        // The row and its log entry are stored together or not at all.
+        data::Transaction transaction(dm_.DataBase);
+        added.serial = newSerial();
+        data::Query row(dm_.DataBase);
+        row.add(QStringLiteral("select top 1 * from carinfo"));
+        row.open();
+        row.append();
+        row.setField(s("序列号"), added.serial);
+        row.setField(s("编号"), vehicle.number);
+        for (const auto& [column, value] : vehicle.values)
+            row.setField(column, value);
+        row.post();
+        dm_.writeLog(plates("新增车辆信息，车号：", vehicle.plate, vehicle.trailerPlate));
+        transaction.commit();
+    }
+    // The vehicle is stored: whatever happens to the counter, the next
+    // vehicle gets a number above it.
+    added.counterProblem = advanceCounter();
+    added.next = nextArchiveNumber(vehicle.number + 1);
+    return added;
+}
+
+QString VehicleStore::advanceCounter()
+{
+    IniFile& settings = dm_.settings();
+    const QString counter = settings.read(QStringLiteral("UserInfo"), QStringLiteral("bh"));
+    qlonglong fileNumber = 0;
+    if (!carfields::parseWholeNumber(counter, &fileNumber))
+        return s("配置文件 config.ini 中的档案号计数器 bh（“%1”）不是整数，没有更新。").arg(counter);
+    try {
+        settings.write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QString::number(fileNumber + 1));
+    } catch (const hb::Error& e) {
+        return s("配置文件 config.ini 中的档案号计数器 bh 没有更新：") + e.text();
+    }
+    return QString();
+}
+
+qlonglong VehicleStore::largestNumber(bool* any)
+{
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("select max(编号) as 最大 from carinfo"));
+    q.open();
+    const QVariant v = q.field(s("最大"));
+    *any = !v.isNull();
+    return v.toLongLong();
+}
+
+qlonglong VehicleStore::nextArchiveNumber(qlonglong offered)
+{
+    bool any = false;
+    const qlonglong largest = largestNumber(&any);
+    return any ? std::max(offered, largest + 1) : offered;
+}
+
+QString VehicleStore::offeredArchiveNumber(const QString& offered)
+{
+    qlonglong n = 0;
+    if (carfields::parseWholeNumber(offered, &n))
+        return QString::number(nextArchiveNumber(n));
+    bool any = false;
+    const qlonglong largest = largestNumber(&any);
+    return any ? QString::number(largest + 1) : offered;
+}
+
+void VehicleStore::openRecord(data::Query& record, const QString& serial)
+{
+    record.close();
+    record.clear();
+    record.clearParams();
+    record.add(QStringLiteral("select * from carinfo where 序列号=:xh"));
+    record.setParam(QStringLiteral("xh"), serial);
+    record.open();
+}
+
+std::optional<VehicleName> VehicleStore::find(const QString& serial)
+{
+    qint64 rowid = 0;
+    return find(serial, &rowid);
+}
+
+// The first vehicle stored with the serial (a serial is a key, but a database
+// brought in from elsewhere may hold it twice) and its rowid.
+std::optional<VehicleName> VehicleStore::find(const QString& serial, qint64* rowid)
+{
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("select rowid as 行号,序列号,车号,挂车号,姓名 from carinfo where 序列号=:xh order by rowid"));
+    q.setParam(QStringLiteral("xh"), serial);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    *rowid = q.field(s("行号")).toLongLong();
+    return VehicleName{q.text(s("序列号")), q.text(s("车号")), q.text(s("挂车号")), q.text(s("姓名"))};
+}
+
+bool VehicleStore::isStored(const QString& serial)
+{
+    return find(serial).has_value();
+}
+
+bool VehicleStore::remove(const QString& serial)
+{
+    data::Transaction transaction(dm_.DataBase);
+    qint64 rowid = 0;
+    const std::optional<VehicleName> vehicle = find(serial, &rowid);
+    if (!vehicle)
+        return false;
+    // Logged before the row goes, in the same transaction: a failing entry
+    // stops the deletion. One row goes, the one named, even if another row
+    // carries the same serial.
+    dm_.writeLog(plates("删除车辆信息，车号：", vehicle->plate, vehicle->trailerPlate));
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("delete from carinfo where rowid=:id"));
+    q.setParam(QStringLiteral("id"), rowid);
+    q.execute();
+    transaction.commit();
+    return true;
+}
+
+bool VehicleStore::saveEdit(data::Query& record, const std::function<bool()>& post)
+{
+    data::Transaction transaction(dm_.DataBase);
+    if (!post())
+        return false;
+    dm_.writeLog(plates("编辑车辆信息，车号：", record.text(s("车号")), record.text(s("挂车号"))));
+    transaction.commit();
+    return true;
+}
+
+QStringList VehicleStore::batchDateColumns()
+{
+    return {s("行车证年审日期"), s("营运证年审日期"), s("二级维护日期"), s("下次到期日期"), s("到期时间"),
+            s("到期日期"), s("罐体检验日期"), s("罐体下次检验日期"), s("行车证年审日期挂"), s("营运证年审日期挂"),
+            s("二级维护日期挂"), s("下次到期日期挂"), s("到期时间挂"), s("到期日期挂")};
+}
+
+int VehicleStore::selectedCount()
+{
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("select count(*) as 数量 from carinfo where 选择=1 "));
+    q.open();
+    return int(q.field(s("数量")).toLongLong());
+}
+
+int VehicleStore::setSelectedDate(const QString& column, const QDate& date)
+{
+    if (!batchDateColumns().contains(column))
+        throw hb::Error(s("批量修改不能设置字段“%1”").arg(column));
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("update carinfo set ") + column + QStringLiteral("=:rq where 选择=1"));
+    q.setParam(QStringLiteral("rq"), date);
+    return q.execute();
+}
+
+QString VehicleStore::deleteQuestion(const VehicleName& vehicle)
+{
+    return s("是否要删除此车信息？\n车号：%1（业户：%2）").arg(vehicle.plate, vehicle.owner);
+}
+
+QString VehicleStore::newSerial()
+{
+    // A serial that another vehicle already has is drawn again, so that the
+    // serial stays a key.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    data::Query taken(dm_.DataBase);
+    taken.add(QStringLiteral("select count(*) as 数量 from carinfo where 序列号=:xh"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString serial = day + pub::RandomLetters(4);
+        taken.close();
+        taken.setParam(QStringLiteral("xh"), serial);
+        taken.open();
+        if (taken.field(s("数量")).toLongLong() == 0)
+            return serial;
+    }
+    throw hb::Error(s("无法生成新的序列号"));
+}
