@@ -9,13 +9,13 @@
 #include "util/pub.h"
 #include "vehicles/carfields.h"
 #include "vehicles/image_fr.h"
+#include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
 
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QLineEdit>
 
 #include <utility>
@@ -79,7 +79,7 @@ void Tcarinfo_add::FormCreate()
     fillPickLists();
     for (const Field& f : carfields::fields())
         if (f.entry == Entry::Date || f.entry == Entry::BoxText)
-            qobject_cast<QDateEdit*>(box(f.entryBox))->setDate(carfields::emptyDate());
+            qobject_cast<DateBox*>(box(f.entryBox))->setDate(carfields::emptyDate());
     ui->suiEdit0->setText(ctx_.state.archiveNumber);
 }
 

@@ -9,11 +9,11 @@
 #include "vehicles/carfields.h"
 #include "vehicles/image_fr.h"
 #include "widgets/binder.h"
+#include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -29,10 +29,10 @@ Tcarinfo_edit::Tcarinfo_edit(AppContext& ctx, QWidget* parent)
     for (const carfields::Field& f : carfields::fields()) {
         QWidget* b = findChild<QWidget*>(QString::fromUtf8(f.editBox));
         const QString column = QString::fromUtf8(f.column);
-        if (auto* e = qobject_cast<QLineEdit*>(b))
-            DataSource1->bind(e, column);
-        else if (auto* d = qobject_cast<QDateEdit*>(b))
+        if (auto* d = qobject_cast<DateBox*>(b))
             DataSource1->bind(d, column);
+        else if (auto* e = qobject_cast<QLineEdit*>(b))
+            DataSource1->bind(e, column);
         else if (auto* m = qobject_cast<QPlainTextEdit*>(b))
             DataSource1->bind(m, column);
         else if (auto* p = qobject_cast<PhotoBox*>(b))

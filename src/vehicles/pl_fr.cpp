@@ -4,6 +4,7 @@
 
 #include "app/dmp.h"
 #include "data/query.h"
+#include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
@@ -69,6 +70,9 @@ int Tpl_form::maintenanceCycle() const
 
 void Tpl_form::update(const Row& row)
 {
+    // A date box holding no real date changes no vehicle.
+    if (!row.box->check(this) || row.box->isEmpty())
+        return;
     ADOQuery1->close();
     ADOQuery1->clear();
     ADOQuery1->clearParams();

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-class QDateEdit;
+class DateBox;
 class QPushButton;
 struct AppContext;
 namespace data {
@@ -32,7 +32,7 @@ public:
 
 private:
     struct Row {
-        QDateEdit* box;
+        DateBox* box;
         QPushButton* button;
         QString column;
         QString message;
