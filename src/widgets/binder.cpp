@@ -89,7 +89,7 @@ void Binder::bind(DateBox* box, const QString& field)
          },
          [box]() -> QVariant {
              if (!box->isValid())
-                 throw hb::Error(box->problem());
+                 throw data::DataError(box->problem());
              return box->isEmpty() ? QVariant() : QVariant(box->date());
          },
          [box](bool ro) { box->setReadOnly(ro); }, [box] { return box->problem(); }});
@@ -162,7 +162,7 @@ bool Binder::post()
     if (!isModified())
         return false;
     if (const Binding* b = firstInvalid())
-        throw hb::Error(b->problem());
+        throw data::DataError(b->problem());
     query_->edit();
     bool changed = false;
     try {

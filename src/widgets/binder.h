@@ -53,7 +53,7 @@ public:
     bool check(QWidget* window);
     QStringList modifiedFields() const;
     // Writes the pending changes into the current row and posts it (nothing
-    // when there are none); a box that is not valid throws hb::Error with
+    // when there are none); a box that is not valid throws data::DataError with
     // problem() and nothing is written. On an error the row is left unchanged and the
     // boxes keep the user's input. True when a value of the row changed (a box
     // edited back to its stored value is no change).

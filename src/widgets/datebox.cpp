@@ -123,7 +123,11 @@ bool DateBox::check(QWidget* window)
     if (isValid())
         return true;
     msg::warning(window, problem());
+    // The refused text is replaced by the next typed date, or corrected in
+    // place after an arrow key and a deletion.
     setFocus(Qt::OtherFocusReason);
+    selectAll();
+    fresh_ = true;
     return false;
 }
 

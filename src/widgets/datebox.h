@@ -44,7 +44,7 @@ public:
     // label(), or by the given label).
     QString problem(const QString& label = QString()) const;
     // True when valid; otherwise shows problem() as a warning over window,
-    // puts the focus into the box and returns false.
+    // puts the focus into the box with its text selected and returns false.
     bool check(QWidget* window);
 
     void setCalendarPopup(bool on);

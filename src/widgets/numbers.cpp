@@ -1,6 +1,6 @@
 #include "widgets/numbers.h"
 
-#include "util/error.h"
+#include "data/database.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -38,7 +38,7 @@ double read(const QString& text, const QString& label, Kind kind)
     double d = 0;
     QString why;
     if (!parse(text, kind, &d, &why))
-        throw hb::Error(QStringLiteral("%1：“%2”%3").arg(label, text, why));
+        throw data::DataError(QStringLiteral("%1：“%2”%3").arg(label, text, why));
     return d;
 }
 

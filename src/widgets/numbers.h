@@ -19,7 +19,8 @@ constexpr double MoneyLimit = 1e11;
 // with *why (when given) saying what is wrong, in words for the user.
 bool parse(const QString& text, Kind kind, double* value, QString* why = nullptr);
 
-// The value of a box's text; throws hb::Error naming the box:
+// The value of a box's text; throws data::DataError (a conversion error)
+// naming the box:
 // "吨位：“inf”不是有效的数字".
 double read(const QString& text, const QString& label, Kind kind = Kind::Number);
 
