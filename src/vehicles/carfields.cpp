@@ -2,6 +2,7 @@
 
 #include "util/error.h"
 #include "widgets/datebox.h"
+#include "widgets/modaldialog.h"
 #include "widgets/numbers.h"
 #include "widgets/photobox.h"
 
@@ -209,11 +210,7 @@ QVariant entryValue(const Field& field, const QWidget* box)
 
 void applyFormFont(QWidget* window)
 {
-    QFont font = window->font();
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(12);
-    window->setFont(font);
+    window->setFont(ModalDialog::formFont());
 }
 
 } // namespace carfields

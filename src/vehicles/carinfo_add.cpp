@@ -33,7 +33,6 @@ Tcarinfo_add::Tcarinfo_add(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_add>())
 {
     ui->setupUi(this);
-    carfields::applyFormFont(this);
     ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
 
     for (const Field& f : carfields::fields()) {

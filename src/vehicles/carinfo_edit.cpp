@@ -21,7 +21,6 @@ Tcarinfo_edit::Tcarinfo_edit(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_edit>())
 {
     ui->setupUi(this);
-    carfields::applyFormFont(this);
     ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
     Temp = new data::Query(ctx_.dm.DataBase, this);
     DataSource1 = new Binder(ADOQuery1, this);

@@ -75,9 +75,6 @@ Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent) : ModalDialog(par
 {
     setObjectName(QStringLiteral("Tcarinfo_form"));
     setWindowTitle(s("车辆档案管理"));
-    QFont font(s("宋体"));
-    font.setPixelSize(12);
-    setFont(font);
     resize(994, 608);
 
     Label1 = new QLabel(s("车辆档案管理"), this);

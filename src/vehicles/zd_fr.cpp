@@ -27,9 +27,6 @@ Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent) : ModalDialog(parent), ctx_
     setWindowTitle(s("数据字典 "));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    QFont font(s("宋体"));
-    font.setPixelSize(12);
-    setFont(font);
     resize(541, 471);
 
     auto* panel = new QGroupBox(s("操作"), this);
