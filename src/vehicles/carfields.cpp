@@ -8,13 +8,10 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include <cmath>
-#include <limits>
 
 namespace carfields {
 namespace {

@@ -39,18 +39,43 @@ std::optional<numbers::Kind> Binder::numberKind(const QString& field) const
     return query_->isMoney(col) ? numbers::Kind::Money : numbers::Kind::Number;
 }
 
+data::ColumnKind Binder::fieldKind(const QString& field) const
+{
+    const int col = query_->isActive() ? query_->columnIndex(field) : -1;
+    return col < 0 ? data::ColumnKind::Text : query_->columnKind(col);
+}
+
+bool Binder::isTextField(const QString& field) const
+{
+    return fieldKind(field) == data::ColumnKind::Text;
+}
+
+bool Binder::isDateField(const QString& field) const
+{
+    return fieldKind(field) == data::ColumnKind::Date;
+}
+
 void Binder::bind(QLineEdit* box, const QString& field)
 {
     if (auto* date = qobject_cast<DateBox*>(box)) {
         bind(date, field);
         return;
     }
-    // An empty number box stores no value; other text must be a number.
+    // An empty box of a number or date field stores no value; other text
+    // must be a number (the number rule) or a date (the date box's rule).
     auto read = [this, box, field]() -> QVariant {
-        const std::optional<numbers::Kind> kind = numberKind(field);
-        if (!kind || box->text().trimmed().isEmpty())
-            return box->text();
-        return numbers::read(box->text(), boxLabel(box, field), *kind);
+        const QString text = box->text();
+        if (text.trimmed().isEmpty() && !isTextField(field))
+            return QVariant();
+        if (const std::optional<numbers::Kind> kind = numberKind(field))
+            return numbers::read(text, boxLabel(box, field), *kind);
+        if (isDateField(field)) {
+            const QDate date = DateBox::parse(text);
+            if (!date.isValid())
+                throw data::DataError(DateBox::problemText(boxLabel(box, field), text));
+            return date;
+        }
+        return text;
     };
     add({box, field, [box](const QVariant& v) { box->setText(data::Query::displayText(v)); }, read,
          [box](bool ro) { box->setReadOnly(ro); },

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/database.h"
 #include "widgets/numbers.h"
 
 #include <QObject>
@@ -30,7 +31,8 @@ public:
     explicit Binder(data::Query* query, QObject* parent = nullptr);
 
     // A text box; number fields of the query read it by the number rule
-    // (numbers::parse). A DateBox bound here is bound as a date box.
+    // (numbers::parse), date fields by the date box's rule (DateBox::parse).
+    // A DateBox bound here is bound as a date box.
     void bind(QLineEdit* box, const QString& field);
     void bind(QPlainTextEdit* box, const QString& field);
     void bind(QComboBox* box, const QString& field);
@@ -79,6 +81,9 @@ private:
     void markChanged(QWidget* box);
     // The number kind of a field: no value when the field holds no number.
     std::optional<numbers::Kind> numberKind(const QString& field) const;
+    data::ColumnKind fieldKind(const QString& field) const;
+    bool isTextField(const QString& field) const;
+    bool isDateField(const QString& field) const;
     const Binding* firstInvalid() const;
 
     data::Query* query_;

@@ -110,12 +110,16 @@ QString DateBox::label() const
     return boxLabel(this);
 }
 
+QString DateBox::problemText(const QString& label, const QString& text)
+{
+    return QStringLiteral("%1：“%2”不是有效的日期，请按“年-月-日”填写，例如 2024-05-20。").arg(label, text);
+}
+
 QString DateBox::problem(const QString& label) const
 {
     if (isValid())
         return QString();
-    return QStringLiteral("%1：“%2”不是有效的日期，请按“年-月-日”填写，例如 2024-05-20。")
-        .arg(label.isEmpty() ? this->label() : label, text());
+    return problemText(label.isEmpty() ? this->label() : label, text());
 }
 
 bool DateBox::check(QWidget* window)

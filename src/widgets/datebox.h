@@ -40,6 +40,8 @@ public:
     bool isValid() const;
     // How messages name the box (its label, see boxLabel()).
     QString label() const;
+    // The message for a text that is no date, naming the box by label.
+    static QString problemText(const QString& label, const QString& text);
     // Empty when valid, else the message for the user naming the box (by
     // label(), or by the given label).
     QString problem(const QString& label = QString()) const;

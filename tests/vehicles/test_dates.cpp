@@ -138,6 +138,7 @@ private slots:
         QTest::newRow("-1e308") << "suiDBEdit9" << "-1e308" << "吨位";
         QTest::newRow("nan") << "suiDBEdit20" << "nan" << "保险金额";
         QTest::newRow("impossible date") << "cxDBDateEdit1" << "2024-02-30" << "行车证注册日期";
+        QTest::newRow("impossible date in a text box") << "suiDBEdit13" << "2024-13-01" << "挂靠日期";
     }
 
     void editRefusesWrongInput()
@@ -166,6 +167,25 @@ private slots:
         QCOMPARE(stored("吨位"), QStringLiteral("20"));
         QCOMPARE(stored("保险金额1"), QStringLiteral("100"));
         QCOMPARE(stored("行车证注册日期"), QStringLiteral("2020-01-15"));
+        QVERIFY(stored("挂靠日期").isEmpty());
+    }
+
+    // The text boxes of dates in the edit window take the forms a date box
+    // takes.
+    void editTextDateBoxes()
+    {
+        fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名) values ('S1',10000,'张三')"));
+        fx->state.SelectedSerial = QStringLiteral("S1");
+        fx->state.mayEdit = QStringLiteral("允许");
+        ModalDriver driver;
+        Tcarinfo_edit w(fx->ctx());
+        show(w);
+        typeInto(&w, "suiDBEdit13", QStringLiteral("2024/1/5"));
+        typeInto(&w, "suiDBEdit26", QStringLiteral("20270630"));
+        child<QPushButton>(w, "suiButton1")->click();
+        QVERIFY(driver.shown.isEmpty());
+        QCOMPARE(stored("挂靠日期"), QStringLiteral("2024-01-05"));
+        QCOMPARE(stored("挂靠到期日期"), QStringLiteral("2027-06-30"));
     }
 
     void batchRefusesImpossibleDate()

@@ -44,6 +44,14 @@ private slots:
         QTest::keyClicks(&box, QStringLiteral("abc"));
         QCOMPARE(box.text(), QStringLiteral("abc"));
         QCOMPARE(box.displayText(), QStringLiteral("***"));
+
+        // Also under a skin (an application style sheet).
+        qApp->setStyleSheet(QStringLiteral("QLineEdit { color: #202020; }"));
+        QLineEdit skinned;
+        usePasswordStars(&skinned);
+        QTest::keyClicks(&skinned, QStringLiteral("abcd"));
+        QCOMPARE(skinned.displayText(), QStringLiteral("****"));
+        qApp->setStyleSheet(QString());
     }
 
     void maskedInputBoxShowsStars()
