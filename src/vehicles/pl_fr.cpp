@@ -71,8 +71,12 @@ int Tpl_form::maintenanceCycle() const
 void Tpl_form::update(const Row& row)
 {
     // A date box holding no real date changes no vehicle.
-    if (!row.box->check(this) || row.box->isEmpty())
+    if (!row.box->check(this))
         return;
+    if (row.box->isEmpty()) {
+        msg::warning(this, row.box->label() + s("：请先填写日期！"));
+        return;
+    }
     ADOQuery1->close();
     ADOQuery1->clear();
     ADOQuery1->clearParams();
@@ -84,12 +88,16 @@ void Tpl_form::update(const Row& row)
 
 void Tpl_form::cxDateEdit2Exit()
 {
-    ui->cxDateEdit8->setDate(ui->cxDateEdit2->date().addDays(30 * maintenanceCycle()));
+    const QDate maintained = ui->cxDateEdit2->date();
+    if (maintained.isValid())
+        ui->cxDateEdit8->setDate(maintained.addDays(30 * maintenanceCycle()));
 }
 
 void Tpl_form::cxDateEdit12Exit()
 {
-    ui->cxDateEdit16->setDate(ui->cxDateEdit12->date().addDays(30 * maintenanceCycle()));
+    const QDate maintained = ui->cxDateEdit12->date();
+    if (maintained.isValid())
+        ui->cxDateEdit16->setDate(maintained.addDays(30 * maintenanceCycle()));
 }
 
 void Tpl_form::suiButton5Click()

@@ -188,10 +188,11 @@ void DateBox::pick(const QDate& date)
 
 void DateBox::focusInEvent(QFocusEvent* event)
 {
-    // A complete date (or nothing) is replaced by the next typed date; a date
-    // the user left half typed is continued where the cursor is.
+    // Coming back from the calendar or from another window changes nothing;
+    // otherwise the next typed date replaces the text, wherever the click put
+    // the cursor.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        fresh_ = isEmpty() || date().isValid();
+        fresh_ = true;
     QLineEdit::focusInEvent(event);
 }
 

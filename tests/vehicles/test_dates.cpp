@@ -203,6 +203,21 @@ private slots:
         QVERIFY2(driver.lastText().startsWith(QStringLiteral("行车证审验日期：“2024-02-30”")), qPrintable(driver.lastText()));
         QCOMPARE(stored("行车证年审日期"), QStringLiteral("2020-01-01"));
 
+        // The next maintenance is not computed from a date that is none.
+        QWidget* maintained = child<QWidget>(w, "cxDateEdit2");
+        auto* next = child<QLineEdit>(w, "cxDateEdit8");
+        const QString nextBefore = next->text();
+        clickYear(maintained);
+        QTest::keyClicks(maintained, QStringLiteral("2024-13-01"));
+        QTest::keyClick(maintained, Qt::Key_Tab);
+        QCOMPARE(next->text(), nextBefore);
+
+        QTest::keyClick(next, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(next, Qt::Key_Delete);
+        child<QPushButton>(w, "suiButton13")->click();
+        QCOMPARE(driver.lastText(), QStringLiteral("下次维护日期：请先填写日期！"));
+        QCOMPARE(driver.shown.size(), 2);
+
         clickYear(box);
         QTest::keyClicks(box, QStringLiteral("2027.6.1"));
         child<QPushButton>(w, "suiButton10")->click();
