@@ -1,18 +1,17 @@
 #include "vehicles/carfields.h"
 
 #include "util/error.h"
+#include "widgets/datebox.h"
+#include "widgets/modaldialog.h"
+#include "widgets/numbers.h"
 #include "widgets/photobox.h"
 
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
-#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include <cmath>
-#include <limits>
 
 namespace carfields {
 namespace {
@@ -141,8 +140,6 @@ QString boxText(const QWidget* box)
         return c->currentText();
     if (auto* m = qobject_cast<const QPlainTextEdit*>(box))
         return m->toPlainText();
-    if (auto* d = qobject_cast<const QDateEdit*>(box))
-        return d->text();
     return QString();
 }
 
@@ -186,19 +183,19 @@ QVariant entryValue(const Field& field, const QWidget* box)
     }
     case Entry::Text:
     case Entry::Memo:
-    case Entry::BoxText:
         return boxText(box);
-    case Entry::Number: {
-        const QString text = boxText(box);
-        bool ok = false;
-        const double d = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            throw hb::Error(wrongValue(field, text, QStringLiteral("不是数字")));
-        return d;
-    }
-    case Entry::Date: {
-        const auto* d = qobject_cast<const QDateEdit*>(box);
-        return d ? QVariant(d->date()) : QVariant();
+    case Entry::Number:
+        return numbers::read(boxText(box), QString::fromUtf8(field.label));
+    case Entry::Date:
+    case Entry::BoxText: {
+        const auto* d = qobject_cast<const DateBox*>(box);
+        if (!d)
+            return boxText(box);
+        if (!d->isValid())
+            throw hb::Error(d->problem(QString::fromUtf8(field.label)));
+        // An emptied box stores the empty date, like one left alone.
+        const QDate date = d->isEmpty() ? emptyDate() : d->date();
+        return field.entry == Entry::Date ? QVariant(date) : QVariant(date.toString(DateBox::Format));
     }
     case Entry::Picture: {
         const auto* p = qobject_cast<const PhotoBox*>(box);
@@ -206,15 +203,6 @@ QVariant entryValue(const Field& field, const QWidget* box)
     }
     }
     return QVariant();
-}
-
-void applyFormFont(QWidget* window)
-{
-    QFont font = window->font();
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(12);
-    window->setFont(font);
 }
 
 } // namespace carfields

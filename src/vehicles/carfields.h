@@ -69,7 +69,4 @@ QVariant entryValue(const Field& field, const QWidget* box);
 // false for anything else, a sign or an overflow included.
 bool parseWholeNumber(const QString& text, qlonglong* value);
 
-// The window font: 宋体 12 px, or a Chinese font that the machine has.
-void applyFormFont(QWidget* window);
-
 } // namespace carfields

@@ -8,12 +8,13 @@
 #include "vehicles/carfields.h"
 #include "vehicles/dictionarystore.h"
 #include "vehicles/image_fr.h"
+#include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDate>
 #include <QLineEdit>
 
 
@@ -29,7 +30,6 @@ Tcarinfo_add::Tcarinfo_add(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_add>()), store_(ctx.dm)
 {
     ui->setupUi(this);
-    carfields::applyFormFont(this);
 
     for (const Field& f : carfields::fields()) {
         QWidget* b = box(f.entryBox);
@@ -74,7 +74,7 @@ void Tcarinfo_add::FormCreate()
     fillPickLists();
     for (const Field& f : carfields::fields())
         if (f.entry == Entry::Date || f.entry == Entry::BoxText)
-            qobject_cast<QDateEdit*>(box(f.entryBox))->setDate(carfields::emptyDate());
+            qobject_cast<DateBox*>(box(f.entryBox))->setDate(carfields::emptyDate());
     ui->suiEdit0->setText(store_.offeredArchiveNumber(ctx_.state.archiveNumber));
 }
 

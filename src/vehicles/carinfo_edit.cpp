@@ -9,11 +9,11 @@
 #include "vehicles/carfields.h"
 #include "vehicles/image_fr.h"
 #include "widgets/binder.h"
+#include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -21,17 +21,16 @@ Tcarinfo_edit::Tcarinfo_edit(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_edit>()), store_(ctx.dm)
 {
     ui->setupUi(this);
-    carfields::applyFormFont(this);
     ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
     DataSource1 = new Binder(ADOQuery1, this);
 
     for (const carfields::Field& f : carfields::fields()) {
         QWidget* b = findChild<QWidget*>(QString::fromUtf8(f.editBox));
         const QString column = QString::fromUtf8(f.column);
-        if (auto* e = qobject_cast<QLineEdit*>(b))
-            DataSource1->bind(e, column);
-        else if (auto* d = qobject_cast<QDateEdit*>(b))
+        if (auto* d = qobject_cast<DateBox*>(b))
             DataSource1->bind(d, column);
+        else if (auto* e = qobject_cast<QLineEdit*>(b))
+            DataSource1->bind(e, column);
         else if (auto* m = qobject_cast<QPlainTextEdit*>(b))
             DataSource1->bind(m, column);
         else if (auto* p = qobject_cast<PhotoBox*>(b))

@@ -74,9 +74,6 @@ Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_form>()), store_(ctx.dm)
 {
     ui->setupUi(this);
-    QFont font(s("宋体"));
-    font.setPixelSize(12);
-    setFont(font);
     QFont title(s("黑体"));
     title.setPixelSize(29);
     title.setBold(true);

@@ -1,6 +1,5 @@
 #include "vehicles/image_fr.h"
 
-#include "vehicles/carfields.h"
 #include "widgets/photobox.h"
 
 #include <QVBoxLayout>
@@ -9,7 +8,6 @@ Timage_form::Timage_form(PhotoBox* bound, QWidget* parent) : ModalDialog(parent)
 {
     setObjectName(QStringLiteral("Timage_form"));
     setWindowTitle(QStringLiteral("查看图片"));
-    carfields::applyFormFont(this);
     resize(648, 507);
 
     cxDBImage1 = new PhotoBox(this);

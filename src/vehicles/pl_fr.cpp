@@ -3,6 +3,7 @@
 #include "ui_pl_fr.h"
 
 #include "app/dmp.h"
+#include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
@@ -63,18 +64,29 @@ int Tpl_form::maintenanceCycle() const
 
 void Tpl_form::update(const Row& row)
 {
+    // A date box holding no real date changes no vehicle.
+    if (!row.box->check(this))
+        return;
+    if (row.box->isEmpty()) {
+        msg::warning(this, row.box->label() + s("：请先填写日期！"));
+        return;
+    }
     store_.setSelectedDate(row.column, row.box->date());
     msg::info(this, row.message);
 }
 
 void Tpl_form::cxDateEdit2Exit()
 {
-    ui->cxDateEdit8->setDate(ui->cxDateEdit2->date().addDays(30 * maintenanceCycle()));
+    const QDate maintained = ui->cxDateEdit2->date();
+    if (maintained.isValid())
+        ui->cxDateEdit8->setDate(maintained.addDays(30 * maintenanceCycle()));
 }
 
 void Tpl_form::cxDateEdit12Exit()
 {
-    ui->cxDateEdit16->setDate(ui->cxDateEdit12->date().addDays(30 * maintenanceCycle()));
+    const QDate maintained = ui->cxDateEdit12->date();
+    if (maintained.isValid())
+        ui->cxDateEdit16->setDate(maintained.addDays(30 * maintenanceCycle()));
 }
 
 void Tpl_form::suiButton5Click()

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class QDateEdit;
+class DateBox;
 class QPushButton;
 struct AppContext;
 namespace Ui {
@@ -30,7 +30,7 @@ public:
 
 private:
     struct Row {
-        QDateEdit* box;
+        DateBox* box;
         QPushButton* button;
         QString column;
         QString message;

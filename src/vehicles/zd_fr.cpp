@@ -26,9 +26,6 @@ Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    QFont font(s("宋体"));
-    font.setPixelSize(12);
-    setFont(font);
 
     auto* root = new QTreeWidgetItem(ui->tv1, {DictionaryStore::rootName()});
     for (const QString& category : DictionaryStore::categories())

@@ -1,11 +1,14 @@
 #include "widgets/binder.h"
 
 #include "data/query.h"
+#include "util/error.h"
+#include "widgets/boxlabel.h"
+#include "widgets/datebox.h"
+#include "widgets/msg.h"
 #include "widgets/photobox.h"
 
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -28,17 +31,69 @@ void Binder::markChanged(QWidget* box)
         emit modifiedChanged(true);
 }
 
+std::optional<numbers::Kind> Binder::numberKind(const QString& field) const
+{
+    const int col = query_->isActive() ? query_->columnIndex(field) : -1;
+    if (col < 0 || query_->columnKind(col) != data::ColumnKind::Real)
+        return std::nullopt;
+    return query_->isMoney(col) ? numbers::Kind::Money : numbers::Kind::Number;
+}
+
+data::ColumnKind Binder::fieldKind(const QString& field) const
+{
+    const int col = query_->isActive() ? query_->columnIndex(field) : -1;
+    return col < 0 ? data::ColumnKind::Text : query_->columnKind(col);
+}
+
+bool Binder::isTextField(const QString& field) const
+{
+    return fieldKind(field) == data::ColumnKind::Text;
+}
+
+bool Binder::isDateField(const QString& field) const
+{
+    return fieldKind(field) == data::ColumnKind::Date;
+}
+
 void Binder::bind(QLineEdit* box, const QString& field)
 {
-    add({box, field, [box](const QVariant& v) { box->setText(data::Query::displayText(v)); },
-         [box] { return QVariant(box->text()); }, [box](bool ro) { box->setReadOnly(ro); }});
+    if (auto* date = qobject_cast<DateBox*>(box)) {
+        bind(date, field);
+        return;
+    }
+    // An empty box of a number or date field stores no value; other text
+    // must be a number (the number rule) or a date (the date box's rule).
+    auto read = [this, box, field]() -> QVariant {
+        const QString text = box->text();
+        if (text.trimmed().isEmpty() && !isTextField(field))
+            return QVariant();
+        if (const std::optional<numbers::Kind> kind = numberKind(field))
+            return numbers::read(text, boxLabel(box, field), *kind);
+        if (isDateField(field)) {
+            const QDate date = DateBox::parse(text);
+            if (!date.isValid())
+                throw data::DataError(DateBox::problemText(boxLabel(box, field), text));
+            return date;
+        }
+        return text;
+    };
+    add({box, field, [box](const QVariant& v) { box->setText(data::Query::displayText(v)); }, read,
+         [box](bool ro) { box->setReadOnly(ro); },
+         [read] {
+             try {
+                 read();
+             } catch (const hb::Error& e) {
+                 return e.text();
+             }
+             return QString();
+         }});
     connect(box, &QLineEdit::textEdited, this, [this, box] { markChanged(box); });
 }
 
 void Binder::bind(QPlainTextEdit* box, const QString& field)
 {
     add({box, field, [box](const QVariant& v) { box->setPlainText(data::Query::displayText(v)); },
-         [box] { return QVariant(box->toPlainText()); }, [box](bool ro) { box->setReadOnly(ro); }});
+         [box] { return QVariant(box->toPlainText()); }, [box](bool ro) { box->setReadOnly(ro); }, nullptr});
     connect(box, &QPlainTextEdit::textChanged, this, [this, box] { markChanged(box); });
 }
 
@@ -46,29 +101,30 @@ void Binder::bind(QComboBox* box, const QString& field)
 {
     add({box, field, [box](const QVariant& v) { box->setCurrentText(data::Query::displayText(v)); },
          [box] { return QVariant(box->currentText()); },
-         [box](bool ro) {
-             box->setEnabled(!ro);
-         }});
+         [box](bool ro) { box->setEnabled(!ro); }, nullptr});
     connect(box, &QComboBox::currentTextChanged, this, [this, box] { markChanged(box); });
 }
 
-void Binder::bind(QDateEdit* box, const QString& field)
+void Binder::bind(DateBox* box, const QString& field)
 {
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    box->setMinimumDate(QDate(1900, 1, 1));
     add({box, field,
          [box](const QVariant& v) {
              const QDate d = v.toDate();
              box->setDate(d.isValid() ? d : QDate(1900, 1, 1));
          },
-         [box] { return QVariant(box->date()); }, [box](bool ro) { box->setReadOnly(ro); }});
-    connect(box, &QDateEdit::dateChanged, this, [this, box] { markChanged(box); });
+         [box]() -> QVariant {
+             if (!box->isValid())
+                 throw data::DataError(box->problem());
+             return box->isEmpty() ? QVariant() : QVariant(box->date());
+         },
+         [box](bool ro) { box->setReadOnly(ro); }, [box] { return box->problem(); }});
+    connect(box, &DateBox::edited, this, [this, box] { markChanged(box); });
 }
 
 void Binder::bind(PhotoBox* box, const QString& field)
 {
     add({box, field, [box](const QVariant& v) { box->setPicture(v.toByteArray()); },
-         [box] { return QVariant(box->picture()); }, [box](bool ro) { box->setReadOnly(ro); }});
+         [box] { return QVariant(box->picture()); }, [box](bool ro) { box->setReadOnly(ro); }, nullptr});
     connect(box, &PhotoBox::edited, this, [this, box] { markChanged(box); });
 }
 
@@ -93,6 +149,30 @@ bool Binder::isModified() const
     return false;
 }
 
+const Binder::Binding* Binder::firstInvalid() const
+{
+    for (const Binding& b : bindings_)
+        if (b.problem && !b.problem().isEmpty())
+            return &b;
+    return nullptr;
+}
+
+QString Binder::problem() const
+{
+    const Binding* b = firstInvalid();
+    return b ? b->problem() : QString();
+}
+
+bool Binder::check(QWidget* window)
+{
+    const Binding* b = firstInvalid();
+    if (!b)
+        return true;
+    msg::warning(window, b->problem());
+    b->box->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 QStringList Binder::modifiedFields() const
 {
     QStringList fields;
@@ -106,6 +186,8 @@ bool Binder::post()
 {
     if (!isModified())
         return false;
+    if (const Binding* b = firstInvalid())
+        throw data::DataError(b->problem());
     query_->edit();
     bool changed = false;
     try {

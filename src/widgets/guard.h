@@ -5,6 +5,7 @@
 #include <QObject>
 #include <exception>
 #include <new>
+#include <utility>
 
 class QWidget;
 
@@ -27,11 +28,14 @@ bool guard(QWidget* window, F&& work)
     return false;
 }
 
-// Connects a signal to a handler of a window, running it inside guard().
-template <class Sender, class Signal, class Window, class Handler>
-QMetaObject::Connection onSignal(Sender* sender, Signal signal, Window* window, Handler handler)
+// Connects a signal to a handler of a window, running it inside guard(). The
+// handler gets the signal's arguments, or as many of the first ones as it
+// takes: a handler of DataGrid::cellClicked may take (int row, const QString&
+// field), (int row) or nothing.
+template <class Sender, class Signal, class Window, class Base, class R, class... Args>
+QMetaObject::Connection onSignal(Sender* sender, Signal signal, Window* window, R (Base::*handler)(Args...))
 {
-    return QObject::connect(sender, signal, window, [window, handler]() {
-        guard(window, [&] { (window->*handler)(); });
+    return QObject::connect(sender, signal, window, [window, handler](Args... args) {
+        guard(window, [&] { (window->*handler)(std::forward<Args>(args)...); });
     });
 }

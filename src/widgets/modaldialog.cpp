@@ -16,7 +16,17 @@ ModalRunner& runner()
 ModalDialog::ModalDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFont(formFont());
     qApp->installEventFilter(this);
+}
+
+QFont ModalDialog::formFont()
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(12);
+    return font;
 }
 
 bool ModalDialog::FormKeyPress(QKeyEvent* event)

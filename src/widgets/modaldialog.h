@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QFont>
 #include <functional>
 
 class QKeyEvent;
@@ -7,11 +8,15 @@ class QKeyEvent;
 // Base of every window: it sees every key before its controls. Esc closes the
 // window (unsaved input is dropped); Enter is swallowed and moves the focus to
 // the next control in tab order, except in multi-line text boxes. Windows
-// that handle keys otherwise override FormKeyPress.
+// that handle keys otherwise override FormKeyPress. Every window uses the
+// window font, set here once.
 class ModalDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ModalDialog(QWidget* parent = nullptr);
+
+    // The window font: 宋体 12 px, or a Chinese font that the machine has.
+    static QFont formFont();
 
 protected:
     // Return true when the key was handled (it then reaches no control).

@@ -1,5 +1,7 @@
 #include "widgets/msg.h"
 
+#include "widgets/passwordstars.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -95,6 +97,8 @@ QString password(QWidget* parent, const QString& caption, const QString& label, 
     d.setWindowTitle(caption);
     d.setLabelText(label);
     d.setTextEchoMode(QLineEdit::Password);
+    if (auto* box = d.findChild<QLineEdit*>())
+        usePasswordStars(box);
     d.setOkButtonText(QStringLiteral("确定"));
     d.setCancelButtonText(QStringLiteral("取消"));
     const bool accepted = d.exec() == QDialog::Accepted;

@@ -7,8 +7,8 @@
 #include "vehicles/carinfo_fr.h"
 #include "vehicles/pl_fr.h"
 #include "widgets/datagrid.h"
+#include "widgets/datebox.h"
 
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,9 +62,9 @@ private slots:
         Tpl_form w(fx->ctx());
         QCOMPARE(w.windowTitle(), QStringLiteral("批量修改"));
         QCOMPARE(child<QLabel>(w, "Label5")->text(), QStringLiteral("本次选中2条记录。"));
-        const auto boxes = w.findChildren<QDateEdit*>();
+        const auto boxes = w.findChildren<DateBox*>();
         QCOMPARE(boxes.size(), 14);
-        for (QDateEdit* box : boxes)
+        for (DateBox* box : boxes)
             QCOMPARE(box->date(), QDate::currentDate());
         QCOMPARE(w.maintenanceCycle(), 3);
     }
@@ -103,7 +103,7 @@ private slots:
         QFETCH(QString, message);
         ModalDriver driver;
         Tpl_form w(fx->ctx());
-        child<QDateEdit>(w, box)->setDate(QDate(2027, 3, 15));
+        child<DateBox>(w, box)->setDate(QDate(2027, 3, 15));
         child<QPushButton>(w, button)->click();
         QCOMPARE(driver.texts(), QStringList{message});
         QCOMPARE(driver.shown.first().caption, QStringLiteral("信息"));
@@ -146,11 +146,11 @@ private slots:
         Tpl_form w(fx->ctx());
         auto* spin = child<QSpinBox>(w, "cxSpinEdit1");
         spin->setValue(cycle);
-        child<QDateEdit>(w, maintenance)->setDate(QDate(2027, 1, 10));
-        const QDate otherBefore = child<QDateEdit>(w, next == "cxDateEdit8" ? "cxDateEdit16" : "cxDateEdit8")->date();
-        leave(child<QDateEdit>(w, maintenance));
-        QCOMPARE(child<QDateEdit>(w, next)->date(), expected);
-        QCOMPARE(child<QDateEdit>(w, next == "cxDateEdit8" ? "cxDateEdit16" : "cxDateEdit8")->date(), otherBefore);
+        child<DateBox>(w, maintenance)->setDate(QDate(2027, 1, 10));
+        const QDate otherBefore = child<DateBox>(w, next == "cxDateEdit8" ? "cxDateEdit16" : "cxDateEdit8")->date();
+        leave(child<DateBox>(w, maintenance));
+        QCOMPARE(child<DateBox>(w, next)->date(), expected);
+        QCOMPARE(child<DateBox>(w, next == "cxDateEdit8" ? "cxDateEdit16" : "cxDateEdit8")->date(), otherBefore);
     }
 
     // Ticked in the list (one of them hidden by a search) and updated here;
@@ -171,7 +171,7 @@ private slots:
         QString label;
         driver.onModal([&](QDialog* d) {
             label = child<QLabel>(*d, "Label5")->text();
-            child<QDateEdit>(*d, "cxDateEdit3")->setDate(QDate(2027, 6, 1));
+            child<DateBox>(*d, "cxDateEdit3")->setDate(QDate(2027, 6, 1));
             child<QPushButton>(*d, "suiButton10")->click();
             return 0;
         });

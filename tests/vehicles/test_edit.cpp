@@ -7,11 +7,11 @@
 #include "vehicles/carfields.h"
 #include "vehicles/carinfo_edit.h"
 #include "vehicles/image_fr.h"
+#include "widgets/datebox.h"
 #include "widgets/photobox.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDateEdit>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(&w, "suiDBEdit7")->text(), QStringLiteral("冀B22222"));
         QCOMPARE(child<QLineEdit>(&w, "suiDBEdit9")->text(), QStringLiteral("30"));
         QCOMPARE(child<QLineEdit>(&w, "suiDBEdit26")->text(), QStringLiteral("2027-06-30")); // 挂靠到期日期
-        QCOMPARE(child<QDateEdit>(&w, "cxDBDateEdit1")->date(), QDate(2020, 1, 15));
+        QCOMPARE(child<DateBox>(&w, "cxDBDateEdit1")->date(), QDate(2020, 1, 15));
         QCOMPARE(child<QPlainTextEdit>(&w, "suiDBMemo1")->toPlainText(), QStringLiteral("旧备注"));
         QCOMPARE(child<PhotoBox>(&w, "cxDBImage3")->picture(), trailerPhoto);
         QVERIFY(!child<PhotoBox>(&w, "cxDBImage1")->hasPicture());
@@ -212,7 +212,7 @@ private slots:
             bool ro = false;
             if (auto* e = qobject_cast<QLineEdit*>(b))
                 ro = e->isReadOnly();
-            else if (auto* d = qobject_cast<QDateEdit*>(b))
+            else if (auto* d = qobject_cast<DateBox*>(b))
                 ro = d->isReadOnly();
             else if (auto* m = qobject_cast<QPlainTextEdit*>(b))
                 ro = m->isReadOnly();

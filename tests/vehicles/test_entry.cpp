@@ -8,12 +8,12 @@
 #include "vehicles/carinfo_add.h"
 #include "vehicles/carinfo_edit.h"
 #include "vehicles/image_fr.h"
+#include "widgets/datebox.h"
 #include "widgets/photobox.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,8 +120,8 @@ private slots:
         QCOMPARE(boxValue(&w, "suiEdit6"), QStringLiteral("0"));
         QCOMPARE(boxValue(&w, "suiEdit13"), QStringLiteral("0.00"));
         QCOMPARE(boxValue(&w, "suiEdit20"), QStringLiteral("1"));
-        QCOMPARE(child<QDateEdit>(&w, "cxDateEdit24")->text(), QStringLiteral("1900-01-01"));
-        QCOMPARE(child<QDateEdit>(&w, "cxDateEdit18")->date(), QDate(1900, 1, 1));
+        QCOMPARE(child<DateBox>(&w, "cxDateEdit24")->text(), QStringLiteral("1900-01-01"));
+        QCOMPARE(child<DateBox>(&w, "cxDateEdit18")->date(), QDate(1900, 1, 1));
     }
 
     void incompleteInput_data()
@@ -365,11 +365,11 @@ private slots:
         Tcarinfo_add w(fx->ctx());
         fillRequired(&w);
         setBox(&w, box.toUtf8().constData(), typed);
-        child<QDateEdit>(&w, "cxDateEdit6")->setDate(QDate(2027, 3, 31));
+        child<DateBox>(&w, "cxDateEdit6")->setDate(QDate(2027, 3, 31));
         add(&w);
         QCOMPARE(driver.texts(), QStringList{"车辆信息添加完毕！"});
         QCOMPARE(boxValue(&w, box.toUtf8().constData()), after);
-        QCOMPARE(child<QDateEdit>(&w, "cxDateEdit6")->date(), QDate(2027, 3, 31)); // dates are kept
+        QCOMPARE(child<DateBox>(&w, "cxDateEdit6")->date(), QDate(2027, 3, 31)); // dates are kept
         QCOMPARE(boxValue(&w, "suiEdit1"), QString());
         QCOMPARE(boxValue(&w, "suiEdit3"), QString());
         // The stored value is the typed one.

@@ -2,12 +2,12 @@
 #include "data/query.h"
 #include "fixture.h"
 #include "widgets/binder.h"
+#include "widgets/datebox.h"
 #include "widgets/modaldialog.h"
 #include "widgets/onexit.h"
 #include "widgets/photobox.h"
 
 #include <QBuffer>
-#include <QDateEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,7 +35,7 @@ private slots:
         q.open();
         QLineEdit name, tons;
         QPlainTextEdit memo;
-        QDateEdit due;
+        DateBox due;
         Binder b(&q);
         b.bind(&name, QStringLiteral("姓名"));
         b.bind(&tons, QStringLiteral("吨位"));

@@ -1,0 +1,123 @@
+// Shared window parts: password boxes show "*", the window font of the modal
+// window base, signal arguments reaching guarded handlers, and the data grid
+// placed by a .ui file.
+#include "data/query.h"
+#include "fixture.h"
+#include "util/error.h"
+#include "widgets/datagrid.h"
+#include "widgets/guard.h"
+#include "widgets/modaldialog.h"
+#include "widgets/msg.h"
+#include "widgets/passwordstars.h"
+
+#include "ui_promoted_grid.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A list window with row-click handlers of every shape.
+class ListWindow : public ModalDialog {
+public:
+    using ModalDialog::ModalDialog;
+    QStringList calls;
+    void cellClick(int row, const QString& field) { calls << QStringLiteral("%1 %2").arg(row).arg(field); }
+    void rowClick(int row) { calls << QString::number(row); }
+    void click() { calls << QStringLiteral("-"); }
+    void failingClick(int row) { throw hb::Error(QStringLiteral("第%1行出错").arg(row)); }
+};
+
+} // namespace
+
+class TestParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passwordBoxShowsStars()
+    {
+        QLineEdit box;
+        usePasswordStars(&box);
+        QTest::keyClicks(&box, QStringLiteral("abc"));
+        QCOMPARE(box.text(), QStringLiteral("abc"));
+        QCOMPARE(box.displayText(), QStringLiteral("***"));
+
+        // Also under a skin (an application style sheet).
+        qApp->setStyleSheet(QStringLiteral("QLineEdit { color: #202020; }"));
+        QLineEdit skinned;
+        usePasswordStars(&skinned);
+        QTest::keyClicks(&skinned, QStringLiteral("abcd"));
+        QCOMPARE(skinned.displayText(), QStringLiteral("****"));
+        qApp->setStyleSheet(QString());
+    }
+
+    void maskedInputBoxShowsStars()
+    {
+        msg::setResponder(nullptr); // the real input box
+        QString shown;
+        QTimer::singleShot(0, this, [&shown] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* box = dialog->findChild<QLineEdit*>();
+            QVERIFY(box);
+            QTest::keyClicks(box, QStringLiteral("plumox"));
+            shown = box->displayText();
+            dialog->accept();
+        });
+        bool ok = false;
+        const QString typed = msg::password(nullptr, QStringLiteral("解锁"), QStringLiteral("请输入口令："), &ok);
+        QVERIFY(ok);
+        QCOMPARE(typed, QStringLiteral("plumox"));
+        QCOMPARE(shown, QStringLiteral("******"));
+    }
+
+    void windowFont()
+    {
+        ModalDialog window;
+        auto* box = new QLineEdit(&window);
+        QCOMPARE(window.font().pixelSize(), 12);
+        QCOMPARE(window.font().families().value(0), QStringLiteral("宋体"));
+        QCOMPARE(box->font().pixelSize(), 12);
+        QCOMPARE(ModalDialog::formFont(), window.font());
+    }
+
+    void signalArgumentsReachHandlers()
+    {
+        ModalDriver driver;
+        ListWindow window;
+        DataGrid grid(&window);
+        onSignal(&grid, &DataGrid::cellClicked, &window, &ListWindow::cellClick);
+        onSignal(&grid, &DataGrid::cellClicked, &window, &ListWindow::rowClick);
+        onSignal(&grid, &DataGrid::cellClicked, &window, &ListWindow::click);
+        onSignal(&grid, &DataGrid::cellDoubleClicked, &window, &ListWindow::failingClick);
+        emit grid.cellClicked(3, QStringLiteral("姓名"));
+        QCOMPARE(window.calls, (QStringList{"3 姓名", "3", "-"}));
+        emit grid.cellDoubleClicked(4, QStringLiteral("姓名"));
+        QCOMPARE(driver.texts(), QStringList{"第4行出错"}); // shown by the guard, nothing escapes
+        QCOMPARE(driver.shown.value(0).kind, msg::Kind::Error);
+    }
+
+    void gridPlacedByUiFile()
+    {
+        ProgramDirFixture fx;
+        fx.exec(QStringLiteral("insert into carinfo (序列号,姓名) values ('A','张三'),('B','李四')"));
+        QWidget form;
+        Ui::PromotedGridForm ui;
+        ui.setupUi(&form);
+        QCOMPARE(ui.cxGrid1->objectName(), QStringLiteral("cxGrid1"));
+        QCOMPARE(form.findChild<DataGrid*>(QStringLiteral("cxGrid1")), ui.cxGrid1);
+        data::Query q(fx.dm().DataBase);
+        ui.cxGrid1->setQuery(&q);
+        ui.cxGrid1->setColumns({GridColumn{QStringLiteral("姓名"), {}, {}, false, 0}});
+        q.setSql(QStringLiteral("select 姓名 from carinfo order by 序列号"));
+        q.open();
+        QCOMPARE(ui.cxGrid1->model()->rowCount(), 2);
+        QCOMPARE(ui.cxGrid1->view()->model()->index(1, 0).data().toString(), QStringLiteral("李四"));
+    }
+};
+
+QTEST_MAIN(TestParts)
+#include "test_parts.moc"
