@@ -2,7 +2,6 @@
 
 #include "util/error.h"
 #include "widgets/datebox.h"
-#include "widgets/modaldialog.h"
 #include "widgets/numbers.h"
 #include "widgets/photobox.h"
 
