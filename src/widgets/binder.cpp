@@ -1,5 +1,6 @@
 #include "widgets/binder.h"
 
+#include "data/display.h"
 #include "data/query.h"
 #include "widgets/photobox.h"
 
@@ -30,21 +31,21 @@ void Binder::markChanged(QWidget* box)
 
 void Binder::bind(QLineEdit* box, const QString& field)
 {
-    add({box, field, [box](const QVariant& v) { box->setText(data::Query::displayText(v)); },
+    add({box, field, [box](const QVariant& v) { box->setText(data::display::text(v)); },
          [box] { return QVariant(box->text()); }, [box](bool ro) { box->setReadOnly(ro); }});
     connect(box, &QLineEdit::textEdited, this, [this, box] { markChanged(box); });
 }
 
 void Binder::bind(QPlainTextEdit* box, const QString& field)
 {
-    add({box, field, [box](const QVariant& v) { box->setPlainText(data::Query::displayText(v)); },
+    add({box, field, [box](const QVariant& v) { box->setPlainText(data::display::text(v)); },
          [box] { return QVariant(box->toPlainText()); }, [box](bool ro) { box->setReadOnly(ro); }});
     connect(box, &QPlainTextEdit::textChanged, this, [this, box] { markChanged(box); });
 }
 
 void Binder::bind(QComboBox* box, const QString& field)
 {
-    add({box, field, [box](const QVariant& v) { box->setCurrentText(data::Query::displayText(v)); },
+    add({box, field, [box](const QVariant& v) { box->setCurrentText(data::display::text(v)); },
          [box] { return QVariant(box->currentText()); },
          [box](bool ro) {
              box->setEnabled(!ro);
@@ -54,7 +55,7 @@ void Binder::bind(QComboBox* box, const QString& field)
 
 void Binder::bind(QDateEdit* box, const QString& field)
 {
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box->setDisplayFormat(data::display::DateFormat);
     box->setMinimumDate(QDate(1900, 1, 1));
     add({box, field,
          [box](const QVariant& v) {
