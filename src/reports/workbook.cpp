@@ -171,7 +171,7 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
     lxw_format* timeFmt = workbook_add_format(book.get());
     format_set_num_format(timeFmt, "yyyy-mm-dd hh:mm:ss");
     lxw_format* moneyFmt = workbook_add_format(book.get());
-    format_set_num_format(moneyFmt, "0.00");
+    format_set_num_format(moneyFmt, data::display::MoneyFormat.toUtf8().constData());
 
     for (size_t j = 0; j < cols.size(); ++j)
         worksheet_set_column(sheet, lxw_col_t(j), lxw_col_t(j), std::min(cols[j].width, 60) + 2, nullptr);
