@@ -84,9 +84,13 @@ struct SelectPlan {
 
 // Rewrites a select (after translate's own rewriting): expands stars over
 // known tables, turns picture columns into their size, adds the row id of
-// every table that appears once in the FROM list. Selects that cannot be
-// written back (DISTINCT, GROUP BY, aggregates, unions, subqueries or views
-// in FROM) keep their columns and get no row ids.
+// every table that appears once in the FROM list. Selects whose rows are no
+// table rows (DISTINCT, GROUP BY, an aggregate in the select list, unions,
+// subqueries or unknown tables in FROM) keep their columns and get no row
+// ids; a table joined with itself gets none either, as a result column
+// cannot tell which of the two it came from. A view or a table without row
+// ids makes the planned statement fail to compile; the caller then runs the
+// plan made with an empty catalog (the statement as written).
 SelectPlan planSelect(const QString& sql, const Catalog& catalog);
 
 } // namespace dialect
