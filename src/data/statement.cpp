@@ -133,6 +133,12 @@ void Statement::run()
     }
 }
 
+void Statement::reset()
+{
+    sqlite3_reset(st_.get());
+    sqlite3_clear_bindings(st_.get());
+}
+
 int Statement::columnCount() const
 {
     return sqlite3_column_count(st_.get());
@@ -151,6 +157,12 @@ bool Statement::isNull(int i) const
 qint64 Statement::int64(int i) const
 {
     return sqlite3_column_int64(st_.get(), i);
+}
+
+QString Statement::text(int i) const
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_.get(), i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(st_.get(), i));
 }
 
 QByteArray Statement::blob(int i) const

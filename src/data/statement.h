@@ -57,11 +57,14 @@ public:
     bool step();
     // Steps to the end (statements that return no rows).
     void run();
+    // Makes the statement ready to run again with new values.
+    void reset();
 
     int columnCount() const;
     QString columnName(int i) const;
     bool isNull(int i) const;
     qint64 int64(int i) const;
+    QString text(int i) const;
     QByteArray blob(int i) const;
     QString sql() const;
 
