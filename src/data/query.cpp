@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cmath>
 #include <optional>
 #include <sqlite3.h>
 
@@ -522,7 +523,7 @@ QVariant Query::normalise(const Column& c, const QVariant& v) const
             return roundMoney(v.toDouble());
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(d)) // "inf" and "nan" read as numbers
             throw DataError(QStringLiteral("“%1”不是有效的数值（%2）").arg(v.toString(), c.name));
         return roundMoney(d);
     }

@@ -266,6 +266,27 @@ private slots:
         q.post();
         QCOMPARE(fx->scalar(QStringLiteral("select group_concat(吨位) from carinfo")).toString(), QStringLiteral("10.0,20.0"));
     }
+
+    // Texts typed into a number box that read as no finite number.
+    void nonFiniteTexts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("inf") << "inf";
+        QTest::newRow("minus inf") << "-inf";
+        QTest::newRow("nan") << "nan";
+        QTest::newRow("too large") << "1e999";
+    }
+    void nonFiniteTexts()
+    {
+        QFETCH(QString, typed);
+        Query q(db());
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        q.edit();
+        QVERIFY_THROWS_EXCEPTION(data::DataError, q.setField(QStringLiteral("吨位"), typed));
+        q.cancel();
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(吨位) from carinfo")).toString(), QStringLiteral("10.0,20.0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValues)
