@@ -163,13 +163,9 @@ void Query::open()
 
     // Hidden columns are known by their position: the visible ones first,
     // then a row id per source, then what "top" adds.
-    int shown = plan.visible >= 0 ? plan.visible : n - plan.trailing;
-    if (plan.visible >= 0 && n != plan.visible + int(plan.sources.size()) + plan.trailing) {
-        plan.sources.clear();
-        plan.pictures.clear();
-        shown = n - plan.trailing;
-    }
-    shown = std::clamp(shown, 0, n);
+    const int shown = std::max(0, n - int(plan.sources.size()) - plan.trailing);
+    if (plan.visible >= 0 && plan.visible != shown)
+        plan.pictures.clear(); // not expected; no guessing which column is a picture
     for (const auto& src : plan.sources)
         sources_.push_back({src.table, src.rowid});
     std::vector<const dialect::LazyPicture*> pictureAt(size_t(shown), nullptr);
