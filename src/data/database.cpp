@@ -115,8 +115,8 @@ QList<ColumnInfo> Database::columns(const QString& table)
     Statement st(*this, QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
     while (st.step()) {
         ColumnInfo c;
-        c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
-        c.kind = kindOfDeclaredType(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2))));
+        c.name = st.text(1);
+        c.kind = kindOfDeclaredType(st.text(2));
         cols << c;
     }
     columnCache_.insert(key, cols);
