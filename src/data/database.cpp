@@ -55,14 +55,14 @@ bool mayNotWrite(const QFileInfo& file)
 // failure: a file that another program holds locked is not damaged.
 void checkIntegrity(sqlite3* db)
 {
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* raw = nullptr;
     QStringList found;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &raw, nullptr);
+    const StatementHandle st(raw);
     if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     }
-    sqlite3_finalize(st);
     const QString restore = QStringLiteral("，请换上备份的数据库");
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
@@ -96,9 +96,9 @@ void Database::open(const QString& fileName)
     const QByteArray path = fileName.toUtf8();
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    ConnectionHandle owner(db); // closed on every way out
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
-        sqlite3_close(db);
         throw DataError(QStringLiteral("无法打开数据库 %1：%2").arg(fileName, msg));
     }
     // The system may still refuse writing: the engine then opened for reading.
@@ -106,7 +106,7 @@ void Database::open(const QString& fileName)
     // Two copies of the program on one file wait for each other.
     sqlite3_busy_timeout(db, 8000);
     sqlite3_extended_result_codes(db, 1);
-    db_ = db;
+    db_ = std::move(owner);
     fileName_ = fileName;
     try {
         exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -116,7 +116,7 @@ void Database::open(const QString& fileName)
         exec(QStringLiteral("PRAGMA mmap_size = 2147418112"));
         // Nothing is written before the file has passed the integrity check
         // and is known to hold this program's tables at a version it knows.
-        checkIntegrity(db_);
+        checkIntegrity(db_.get());
         const schema::Content content = schema::inspect(*this);
         if (readOnly) {
             if (content == schema::Content::Empty)
@@ -134,13 +134,12 @@ void Database::open(const QString& fileName)
             // checkpoint). A database another copy of the program holds open
             // in WAL mode stays in it; EXTRA keeps its saves as safe.
             if (content != schema::Content::Unversioned)
-                sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+                sqlite3_exec(db_.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
             exec(QStringLiteral("PRAGMA synchronous = EXTRA"));
             notices_ << schema::ensure(*this, content);
         }
     } catch (const DataError& e) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+        db_.reset();
         notices_.clear();
         if (existed)
             throw refuse(e.text());
@@ -155,8 +154,7 @@ void Database::close()
     if (!db_)
         return;
     emit closing();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    db_.reset();
     columnCache_.clear();
 }
 
@@ -169,12 +167,12 @@ sqlite3* Database::handle() const
 {
     if (!db_)
         throw DataError(QStringLiteral("数据库没有连接"));
-    return db_;
+    return db_.get();
 }
 
 void Database::raise(const QString& context) const
 {
-    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("数据库没有连接");
+    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_.get())) : QStringLiteral("数据库没有连接");
     throw DataError(context.isEmpty() ? msg : context + QStringLiteral("：") + msg);
 }
 
@@ -183,7 +181,7 @@ void Database::exec(const QString& sql)
     const QByteArray text = dialect::translate(sql).toUtf8();
     char* err = nullptr;
     if (sqlite3_exec(handle(), text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_.get()));
         sqlite3_free(err);
         throw DataError(msg);
     }
@@ -193,22 +191,6 @@ void Database::exec(const QString& sql)
         forgetSchema();
 }
 
-void Database::begin()
-{
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
-}
-
-void Database::commit()
-{
-    exec(QStringLiteral("COMMIT"));
-}
-
-void Database::rollback()
-{
-    if (db_ && !sqlite3_get_autocommit(db_))
-        exec(QStringLiteral("ROLLBACK"));
-}
-
 QList<ColumnInfo> Database::columns(const QString& table)
 {
     const QString key = table.toLower();
@@ -216,17 +198,13 @@ QList<ColumnInfo> Database::columns(const QString& table)
     if (it != columnCache_.constEnd())
         return *it;
     QList<ColumnInfo> cols;
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8();
-    if (sqlite3_prepare_v2(handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-        raise();
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    Statement st(*this, QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+    while (st.step()) {
         ColumnInfo c;
-        c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        c.kind = kindOfDeclaredType(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+        c.name = st.text(1);
+        c.kind = kindOfDeclaredType(st.text(2));
         cols << c;
     }
-    sqlite3_finalize(st);
     columnCache_.insert(key, cols);
     return cols;
 }
@@ -236,24 +214,35 @@ void Database::forgetSchema()
     columnCache_.clear();
 }
 
-Transaction::Transaction(Database& db) : db_(db)
+namespace {
+// Savepoints nest by name: each rollback or release reaches the newest one,
+// which is always the innermost Transaction still alive.
+const QString Savepoint = QStringLiteral("hb_transaction");
+} // namespace
+
+Transaction::Transaction(Database& db) : db_(db), nested_(!sqlite3_get_autocommit(db.handle()))
 {
-    db_.begin();
+    db_.exec(nested_ ? QStringLiteral("SAVEPOINT ") + Savepoint : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()
 {
-    if (!done_) {
-        try {
-            db_.rollback();
-        } catch (...) {
-        }
+    if (done_ || !db_.isOpen() || sqlite3_get_autocommit(db_.handle()))
+        return; // committed, or the engine already ended it
+    try {
+        if (nested_)
+            db_.exec(QStringLiteral("ROLLBACK TO ") + Savepoint + QStringLiteral("; RELEASE ") + Savepoint);
+        else
+            db_.exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
     }
 }
 
 void Transaction::commit()
 {
-    db_.commit();
+    if (done_)
+        return;
+    db_.exec(nested_ ? QStringLiteral("RELEASE ") + Savepoint : QStringLiteral("COMMIT"));
     done_ = true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/statement.h"
 #include "util/error.h"
 
 #include <QHash>
@@ -54,10 +55,6 @@ public:
     // Runs one or more statements (Jet dialect) that return no rows.
     void exec(const QString& sql);
 
-    void begin();
-    void commit();
-    void rollback();
-
     // Columns of a table (name matched without regard to case); empty when the
     // table does not exist. Cached until the schema changes.
     QList<ColumnInfo> columns(const QString& table);
@@ -70,23 +67,39 @@ signals:
     void closing();
 
 private:
-    sqlite3* db_ = nullptr;
+    ConnectionHandle db_;
     QString fileName_;
     QStringList notices_;
     QHash<QString, QList<ColumnInfo>> columnCache_;
 };
 
-// Begins in the constructor; rolls back in the destructor unless committed.
+// Groups statements so that they happen completely or not at all: begins in
+// the constructor, commit() makes the work stay, and the destructor rolls it
+// back when commit() was not reached (an exception, an early return).
+//
+// Transactions nest. When one is already open on the connection (an outer
+// Transaction, or a "begin" typed into the SQL console) the new one is a
+// savepoint inside it:
+// - its commit() releases the savepoint: the work joins the outer
+//   transaction and stays only if the outer one commits;
+// - its destructor without commit() rolls back to the savepoint: only the
+//   inner work is undone, and the outer transaction goes on and decides for
+//   itself (it still rolls everything back unless it commits).
+// An outer Transaction's commit() is the real COMMIT; a failing commit throws
+// and the destructor rolls back.
 class Transaction {
 public:
     explicit Transaction(Database& db);
     ~Transaction();
     void commit();
+    // True when this one began inside another transaction.
+    bool isNested() const { return nested_; }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
 private:
     Database& db_;
+    bool nested_ = false;
     bool done_ = false;
 };
 

@@ -156,6 +156,11 @@ Select parseSelect(const QString& text)
     return s;
 }
 
+int topRankColumns(const Select& s)
+{
+    return s.top >= 0 && !s.orderBy.isEmpty() ? 1 : 0;
+}
+
 QString buildSelect(const Select& s)
 {
     QString body = s.list;
@@ -168,15 +173,18 @@ QString buildSelect(const Select& s)
         return head + body + (s.orderBy.isEmpty() ? QString() : QLatin1String(" ORDER BY ") + s.orderBy);
     if (s.orderBy.isEmpty())
         return head + body + QStringLiteral(" LIMIT %1").arg(s.top);
-    // Every row that ties with the N-th on the ordering is kept.
-    QString inner = head + s.list + QStringLiteral(", RANK() OVER (ORDER BY %1) AS __top_rank").arg(s.orderBy);
+    // Every row that ties with the N-th on the ordering is kept. The rank is
+    // named so that no column of the statement can have its name.
+    const QString all = s.list + QLatin1Char(' ') + s.from + QLatin1Char(' ') + s.tail + QLatin1Char(' ') + s.orderBy;
+    QString rank = QStringLiteral("__top_rank");
+    for (int n = 1; all.contains(rank, Qt::CaseInsensitive); ++n)
+        rank = QStringLiteral("__top_rank_%1").arg(n);
+    QString inner = head + s.list + QStringLiteral(", RANK() OVER (ORDER BY %1) AS %2").arg(s.orderBy, rank);
     if (!s.from.isEmpty())
         inner += QLatin1String(" FROM ") + s.from;
     if (!s.tail.isEmpty())
         inner += QLatin1Char(' ') + s.tail;
-    return QStringLiteral("SELECT * FROM (%1) WHERE __top_rank <= %2 ORDER BY __top_rank")
-        .arg(inner)
-        .arg(s.top);
+    return QStringLiteral("SELECT * FROM (%1) WHERE %2 <= %3 ORDER BY %2").arg(inner, rank).arg(s.top);
 }
 
 QStringList splitTopLevel(const QString& text, QChar separator)
@@ -279,6 +287,187 @@ QList<TableRef> fromTables(const QString& from)
         }
     }
     return refs;
+}
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// An aggregate called at the top level of a select list folds many rows into
+// one, so the row ids read beside it would name an arbitrary row.
+bool hasAggregate(const QString& list)
+{
+    static const QStringList names{QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
+                                   QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("total"),
+                                   QStringLiteral("group_concat")};
+    int depth = 0;
+    for (int i = 0; i < list.size();) {
+        const int after = skipQuoted(list, i);
+        if (after != i) {
+            i = after;
+            continue;
+        }
+        const QChar c = list[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(list[i - 1]))) {
+            int j = i;
+            while (j < list.size() && isWordChar(list[j]))
+                ++j;
+            const int k = skipSpaces(list, j);
+            if (k < list.size() && list[k] == QLatin1Char('(') && names.contains(list.mid(i, j - i).toLower()))
+                return true;
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+struct Ref {
+    QString table, alias;
+    QList<TableColumn> cols;
+    bool once = true; // the only reference to its table in the FROM list
+};
+
+// The name of a picture column of the table, in its stored case; empty when
+// the column is no picture (or absent).
+QString pictureColumn(const Ref& r, const QString& c)
+{
+    for (const auto& ci : r.cols)
+        if (ci.name.compare(c, Qt::CaseInsensitive) == 0)
+            return ci.picture ? ci.name : QString();
+    return QString();
+}
+
+// The first of the names of the row id that no column of the table takes.
+QString rowidName(const Ref& r)
+{
+    for (const QString& n : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+        bool taken = false;
+        for (const auto& ci : r.cols)
+            taken = taken || ci.name.compare(n, Qt::CaseInsensitive) == 0;
+        if (!taken)
+            return n;
+    }
+    return QString();
+}
+
+} // namespace
+
+SelectPlan planSelect(const QString& text, const Catalog& catalog)
+{
+    SelectPlan plan;
+    const QString sql = rewriteFunctions(text);
+    Select s = parseSelect(sql);
+    if (!s.valid) {
+        plan.sql = sql;
+        return plan;
+    }
+    plan.trailing = topRankColumns(s);
+    plan.sql = buildSelect(s);
+    if (s.distinct || hasAggregate(s.list)
+        || s.tail.contains(QRegularExpression(QStringLiteral("\\bgroup\\s+by\\b"), QRegularExpression::CaseInsensitiveOption)))
+        return plan;
+
+    QList<Ref> refs;
+    for (const auto& t : fromTables(s.from)) {
+        Ref r{t.name, t.alias, catalog(t.name)};
+        if (r.cols.isEmpty())
+            return plan; // a subquery or an unknown table
+        for (Ref& other : refs)
+            if (other.table.compare(r.table, Qt::CaseInsensitive) == 0)
+                other.once = r.once = false;
+        refs << r;
+    }
+    if (refs.isEmpty())
+        return plan;
+
+    auto qualifier = [](const Ref& r) { return quoted(r.alias.isEmpty() ? r.table : r.alias); };
+    auto findRef = [&refs](const QString& q) -> int {
+        for (int i = 0; i < refs.size(); ++i)
+            if (refs[i].alias.compare(q, Qt::CaseInsensitive) == 0
+                || refs[i].table.compare(q, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    // Source index of each reference that gets its row id; -1: none.
+    QList<int> sourceOf;
+    for (const Ref& r : refs) {
+        const QString id = r.once ? rowidName(r) : QString();
+        sourceOf << (id.isEmpty() ? -1 : int(plan.sources.size()));
+        if (!id.isEmpty())
+            plan.sources << RowSource{r.table, id};
+    }
+
+    QList<LazyPicture> pictures;
+    auto addPicture = [&](int k, const QString& column, const QString& name, QStringList& items) {
+        if (sourceOf[k] >= 0) {
+            pictures << LazyPicture{int(items.size()), sourceOf[k], column};
+            items << QStringLiteral("length(%1.%2) AS %3").arg(qualifier(refs[k]), quoted(column), quoted(name));
+        } else {
+            items << qualifier(refs[k]) + QLatin1Char('.') + quoted(column) + QLatin1String(" AS ") + quoted(name);
+        }
+    };
+
+    static const QRegularExpression colRef(
+        QStringLiteral("^(?:([\\w]+)\\.)?([\\w]+)(?:\\s+(?:as\\s+)?([\\w]+))?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QStringList items;
+    for (const QString& item : splitTopLevel(s.list)) {
+        const bool star = item == QLatin1String("*");
+        const bool tableStar = item.endsWith(QLatin1String(".*"));
+        if (star || tableStar) {
+            QList<int> which;
+            if (star) {
+                for (int i = 0; i < refs.size(); ++i)
+                    which << i;
+            } else {
+                const int k = findRef(item.chopped(2).trimmed());
+                if (k < 0)
+                    return plan;
+                which << k;
+            }
+            for (int k : which)
+                for (const auto& c : refs[k].cols) {
+                    if (c.picture)
+                        addPicture(k, c.name, c.name, items);
+                    else
+                        items << qualifier(refs[k]) + QLatin1Char('.') + quoted(c.name);
+                }
+            continue;
+        }
+        const auto m = colRef.match(item);
+        if (m.hasMatch()) {
+            int k = m.captured(1).isEmpty() ? (refs.size() == 1 ? 0 : -1) : findRef(m.captured(1));
+            if (k < 0 && m.captured(1).isEmpty())
+                for (int i = 0; i < refs.size() && k < 0; ++i)
+                    if (!pictureColumn(refs[i], m.captured(2)).isEmpty())
+                        k = i;
+            if (k >= 0) {
+                const QString pic = pictureColumn(refs[k], m.captured(2));
+                if (!pic.isEmpty()) {
+                    addPicture(k, pic, m.captured(3).isEmpty() ? pic : m.captured(3), items);
+                    continue;
+                }
+            }
+        }
+        items << item;
+    }
+    plan.visible = int(items.size());
+    plan.pictures = pictures;
+    for (int k = 0; k < refs.size(); ++k)
+        if (sourceOf[k] >= 0)
+            items << QStringLiteral("%1.%2").arg(qualifier(refs[k]), plan.sources[sourceOf[k]].rowid);
+    s.list = items.join(QStringLiteral(", "));
+    plan.sql = buildSelect(s);
+    return plan;
 }
 
 } // namespace dialect

@@ -1,6 +1,7 @@
 #include "data/packedrow.h"
 
 #include "data/database.h"
+#include "data/display.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -123,7 +124,7 @@ void PackedRowBuilder::variant(const QVariant& v, bool picture)
         date(v.toDate());
         return;
     case QMetaType::QDateTime: {
-        const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        const QByteArray t = display::dateTime(v.toDateTime()).toUtf8();
         dateTime(t.constData(), int(t.size()));
         return;
     }
@@ -192,7 +193,7 @@ QVariant value(const QByteArray& row, int col)
         return QDate::fromJulianDay(day);
     }
     case DateTime:
-        return QDateTime::fromString(QString::fromUtf8(p, to - from), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return display::parseDateTime(QString::fromUtf8(p, to - from));
     case Blob:
         return QByteArray(p, to - from);
     default:

@@ -1,12 +1,15 @@
 #include "data/query.h"
 
 #include "data/dialect.h"
+#include "data/display.h"
 #include "data/packedrow.h"
+#include "data/statement.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
 
 namespace data {
@@ -15,11 +18,6 @@ namespace {
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-double roundMoney(double v)
-{
-    return std::round(v * 10000.0) / 10000.0;
 }
 
 QDate parseDate(const char* s, int n)
@@ -41,51 +39,46 @@ QDate parseDate(const char* s, int n)
     return QDate();
 }
 
-// Binds one value; the caller owns the statement.
-void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+// Copies one result cell into the packed row, by the column's kind.
+void readCell(sqlite3_stmt* st, int i, ColumnKind kind, bool pictureSize, PackedRowBuilder& out)
 {
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        sqlite3_bind_text(st, i, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
-    case QMetaType::QDateTime:
-        sqlite3_bind_text(st, i, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        if (b.isEmpty())
-            sqlite3_bind_null(st, i);
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        out.null();
+        break;
+    case SQLITE_INTEGER:
+        if (pictureSize)
+            out.pictureSize(sqlite3_column_int64(st, i));
+        else if (kind == ColumnKind::Real)
+            out.real(double(sqlite3_column_int64(st, i)));
         else
-            sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        return;
+            out.integer(sqlite3_column_int64(st, i));
+        break;
+    case SQLITE_FLOAT:
+        out.real(sqlite3_column_double(st, i));
+        break;
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int len = sqlite3_column_bytes(st, i);
+        if (kind == ColumnKind::Date) {
+            // A text that is no date is shown as it is stored.
+            const QDate d = parseDate(t, len);
+            if (d.isValid())
+                out.date(d);
+            else
+                out.text(t, len);
+        } else if (kind == ColumnKind::DateTime) {
+            out.dateTime(t, len);
+        } else {
+            out.text(t, len);
+        }
+        break;
     }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, i, roundMoney(v.toDouble()));
-        return;
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        return;
-    default:
-        sqlite3_bind_text(st, i, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
+    case SQLITE_BLOB:
+        out.blob(sqlite3_column_blob(st, i), sqlite3_column_bytes(st, i));
+        break;
     }
 }
-
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
 
 } // namespace
 
@@ -118,6 +111,7 @@ void Query::setParam(const QString& name, const QVariant& value)
     QString key = name.toLower();
     if (key.startsWith(QLatin1Char(':')))
         key.remove(0, 1);
+    requireFinite(value, QStringLiteral("参数“%1”").arg(name));
     params_.insert(key, value);
 }
 
@@ -126,160 +120,76 @@ void Query::clearParams()
     params_.clear();
 }
 
-void Query::bindAll(void* stmt)
+void Query::bindParams(Statement& st) const
 {
-    auto* st = static_cast<sqlite3_stmt*>(stmt);
-    const int n = sqlite3_bind_parameter_count(st);
+    const int n = st.parameterCount();
     for (int i = 1; i <= n; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(st, i);
-        if (!raw)
+        const QString raw = st.parameterName(i);
+        if (raw.isEmpty())
             throw DataError(QStringLiteral("语句中有未命名的参数"));
-        const QString name = QString::fromUtf8(raw + 1).toLower();
-        const auto it = params_.constFind(name);
+        const auto it = params_.constFind(raw.mid(1).toLower());
         if (it == params_.constEnd())
-            throw DataError(QStringLiteral("参数 %1 没有赋值").arg(QString::fromUtf8(raw)));
-        bindValue(st, i, *it);
+            throw DataError(QStringLiteral("参数 %1 没有赋值").arg(raw));
+        st.bind(i, *it);
     }
-}
-
-// Expands stars and picture columns of real tables so that pictures are read
-// on demand, and adds the rowid of every table of the FROM list.
-QString Query::prepareSelect(const QString& sqlText)
-{
-    sources_.clear();
-    const QString sql = dialect::rewriteFunctions(sqlText);
-    dialect::Select s = dialect::parseSelect(sql);
-    if (!s.valid)
-        return sql;
-    if (s.distinct || s.tail.contains(QRegularExpression(QStringLiteral("\\bgroup\\s+by\\b"), QRegularExpression::CaseInsensitiveOption)))
-        return dialect::buildSelect(s);
-
-    struct Ref {
-        QString table, alias;
-        QList<ColumnInfo> cols;
-    };
-    QList<Ref> refs;
-    for (const auto& t : dialect::fromTables(s.from)) {
-        Ref r{t.name, t.alias, db_->columns(t.name)};
-        if (r.cols.isEmpty())
-            return dialect::buildSelect(s); // a subquery, a view or an unknown table
-        refs << r;
-    }
-    if (refs.isEmpty())
-        return dialect::buildSelect(s);
-
-    auto qualifier = [](const Ref& r) { return quoted(r.alias.isEmpty() ? r.table : r.alias); };
-    auto findRef = [&refs](const QString& q) -> int {
-        for (int i = 0; i < refs.size(); ++i)
-            if (refs[i].alias.compare(q, Qt::CaseInsensitive) == 0
-                || (refs[i].alias.isEmpty() && refs[i].table.compare(q, Qt::CaseInsensitive) == 0)
-                || refs[i].table.compare(q, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    auto imageColumn = [](const Ref& r, const QString& c) {
-        for (const auto& ci : r.cols)
-            if (ci.name.compare(c, Qt::CaseInsensitive) == 0)
-                return ci.kind == ColumnKind::Image ? ci.name : QString();
-        return QString();
-    };
-
-    static const QRegularExpression colRef(
-        QStringLiteral("^(?:([\\w]+)\\.)?([\\w]+)(?:\\s+(?:as\\s+)?([\\w]+))?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    QStringList items;
-    for (const QString& item : dialect::splitTopLevel(s.list)) {
-        const bool star = item == QLatin1String("*");
-        const bool tableStar = item.endsWith(QLatin1String(".*"));
-        if (star || tableStar) {
-            QList<int> which;
-            if (star) {
-                for (int i = 0; i < refs.size(); ++i)
-                    which << i;
-            } else {
-                const int k = findRef(item.chopped(2).trimmed());
-                if (k < 0)
-                    return dialect::buildSelect(s);
-                which << k;
-            }
-            for (int k : which)
-                for (const auto& c : refs[k].cols)
-                    items << (c.kind == ColumnKind::Image
-                                  ? QStringLiteral("length(%1.%2) AS %3").arg(qualifier(refs[k]), quoted(c.name), quoted(QStringLiteral("__image_%1_").arg(k) + c.name))
-                                  : qualifier(refs[k]) + QLatin1Char('.') + quoted(c.name));
-            continue;
-        }
-        const auto m = colRef.match(item);
-        if (m.hasMatch()) {
-            int k = m.captured(1).isEmpty() ? (refs.size() == 1 ? 0 : -1) : findRef(m.captured(1));
-            if (k < 0 && m.captured(1).isEmpty())
-                for (int i = 0; i < refs.size() && k < 0; ++i)
-                    if (!imageColumn(refs[i], m.captured(2)).isEmpty())
-                        k = i;
-            if (k >= 0) {
-                const QString img = imageColumn(refs[k], m.captured(2));
-                if (!img.isEmpty()) {
-                    const QString name = m.captured(3).isEmpty() ? img : m.captured(3);
-                    items << QStringLiteral("length(%1.%2) AS %3").arg(qualifier(refs[k]), quoted(img), quoted(QStringLiteral("__image_%1_").arg(k) + name));
-                    continue;
-                }
-            }
-        }
-        items << item;
-    }
-    for (int k = 0; k < refs.size(); ++k) {
-        items << QStringLiteral("%1.rowid AS \"__rowid_%2\"").arg(qualifier(refs[k])).arg(k);
-        sources_.push_back({refs[k].table});
-    }
-    s.list = items.join(QStringLiteral(", "));
-    return dialect::buildSelect(s);
 }
 
 void Query::open()
 {
     close();
-    const QString text = prepareSelect(sql_);
-    Statement st;
-    const QByteArray utf8 = text.toUtf8();
-    if (sqlite3_prepare_v2(db_->handle(), utf8.constData(), -1, &st.st, nullptr) != SQLITE_OK) {
-        sources_.clear();
-        db_->raise();
+    Database& db = *db_;
+    const dialect::Catalog catalog = [&db](const QString& table) {
+        QList<dialect::TableColumn> cols;
+        for (const ColumnInfo& c : db.columns(table))
+            cols << dialect::TableColumn{c.name, c.kind == ColumnKind::Image};
+        return cols;
+    };
+    dialect::SelectPlan plan = dialect::planSelect(sql_, catalog);
+    std::optional<Statement> prepared;
+    try {
+        prepared.emplace(db, plan.sql);
+    } catch (const DataError&) {
+        if (plan.visible < 0)
+            throw;
+        // The rows cannot be written back (a view, a table without row ids):
+        // run the statement as written.
+        plan = dialect::planSelect(sql_, [](const QString&) { return QList<dialect::TableColumn>(); });
+        prepared.emplace(db, plan.sql);
     }
-    if (!st.st || sqlite3_column_count(st.st) == 0) {
-        sources_.clear();
+    Statement& st = *prepared;
+    const int n = st.columnCount();
+    if (st.isEmpty() || n == 0)
         throw DataError(QStringLiteral("该语句不返回记录集"));
-    }
-    bindAll(st.st);
+    bindParams(st);
 
-    const int n = sqlite3_column_count(st.st);
-    std::vector<int> rowidCol(sources_.size(), -1);
-    for (int i = 0; i < n; ++i) {
-        QString name = QString::fromUtf8(sqlite3_column_name(st.st, i));
+    // Hidden columns are known by their position: the visible ones first,
+    // then a row id per source, then what "top" adds.
+    const int shown = std::max(0, n - int(plan.sources.size()) - plan.trailing);
+    if (plan.visible >= 0 && plan.visible != shown)
+        plan.pictures.clear(); // not expected; no guessing which column is a picture
+    for (const auto& src : plan.sources)
+        sources_.push_back({src.table, src.rowid});
+    std::vector<const dialect::LazyPicture*> pictureAt(size_t(shown), nullptr);
+    for (const auto& p : plan.pictures)
+        if (p.column >= 0 && p.column < shown)
+            pictureAt[size_t(p.column)] = &p;
+
+    sqlite3_stmt* raw = st.get();
+    for (int i = 0; i < shown; ++i) {
         Column c;
         c.physical = i;
-        if (name.startsWith(QLatin1String("__rowid_"))) {
-            rowidCol[size_t(name.mid(8).toInt())] = i;
-            continue;
-        }
-        if (name.startsWith(QLatin1String("__image_"))) {
-            const int us = name.indexOf(QLatin1Char('_'), 8);
-            c.source = name.mid(8, us - 8).toInt();
-            c.name = name.mid(us + 1);
-            c.origin = c.name;
+        c.name = st.columnName(i);
+        if (const dialect::LazyPicture* p = pictureAt[size_t(i)]) {
+            c.source = p->source;
+            c.origin = p->origin;
             c.kind = ColumnKind::Image;
             c.lazyImage = true;
-            for (const auto& ci : db_->columns(sources_[size_t(c.source)].table))
-                if (ci.name.compare(c.name, Qt::CaseInsensitive) == 0)
-                    c.origin = ci.name;
-        } else if (name.startsWith(QLatin1String("__"))) {
-            continue;
         } else {
-            c.name = name;
-            const char* decl = sqlite3_column_decltype(st.st, i);
+            const char* decl = sqlite3_column_decltype(raw, i);
             c.kind = decl ? kindOfDeclaredType(QString::fromUtf8(decl)) : ColumnKind::Text;
             c.money = decl && QByteArray(decl).toUpper().contains("MONEY");
-            const char* table = sqlite3_column_table_name(st.st, i);
-            const char* origin = sqlite3_column_origin_name(st.st, i);
+            const char* table = sqlite3_column_table_name(raw, i);
+            const char* origin = sqlite3_column_origin_name(raw, i);
             if (table && origin) {
                 const QString t = QString::fromUtf8(table);
                 for (size_t k = 0; k < sources_.size(); ++k)
@@ -296,75 +206,32 @@ void Query::open()
     }
 
     const size_t cols = visible_.size();
-    for (;;) {
-        const int rc = sqlite3_step(st.st);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
-            rows_.clear();
-            visible_.clear();
-            byName_.clear();
-            sources_.clear();
-            throw DataError(msg);
+    const size_t sources = sources_.size();
+    try {
+        while (st.step()) {
+            Row r;
+            PackedRowBuilder cells{int(cols)};
+            for (size_t j = 0; j < cols; ++j)
+                readCell(raw, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
+            r.cells = cells.take();
+            r.rowids.resize(sources, 0);
+            for (size_t k = 0; k < sources; ++k)
+                if (!st.isNull(shown + int(k)))
+                    r.rowids[k] = st.int64(shown + int(k));
+            rows_.push_back(std::move(r));
         }
-        Row r;
-        PackedRowBuilder cells{int(cols)};
-        for (size_t j = 0; j < cols; ++j)
-            readCell(st.st, visible_[j].physical, visible_[j], cells);
-        r.cells = cells.take();
-        r.rowids.resize(sources_.size(), 0);
-        for (size_t k = 0; k < sources_.size(); ++k)
-            if (rowidCol[k] >= 0 && sqlite3_column_type(st.st, rowidCol[k]) != SQLITE_NULL)
-                r.rowids[k] = sqlite3_column_int64(st.st, rowidCol[k]);
-        rows_.push_back(std::move(r));
+    } catch (...) {
+        rows_.clear();
+        visible_.clear();
+        byName_.clear();
+        sources_.clear();
+        throw;
     }
     emit aboutToReset();
     active_ = true;
     cur_ = 0;
     emit reset();
     emit rowChanged(cur_);
-}
-
-void Query::readCell(void* stmt, int i, const Column& c, PackedRowBuilder& out) const
-{
-    auto* st = static_cast<sqlite3_stmt*>(stmt);
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
-        out.null();
-        break;
-    case SQLITE_INTEGER:
-        if (c.lazyImage)
-            out.pictureSize(sqlite3_column_int64(st, i));
-        else if (c.kind == ColumnKind::Real)
-            out.real(double(sqlite3_column_int64(st, i)));
-        else
-            out.integer(sqlite3_column_int64(st, i));
-        break;
-    case SQLITE_FLOAT:
-        out.real(sqlite3_column_double(st, i));
-        break;
-    case SQLITE_TEXT: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        const int len = sqlite3_column_bytes(st, i);
-        if (c.kind == ColumnKind::Date) {
-            // A text that is no date is shown as it is stored.
-            const QDate d = parseDate(t, len);
-            if (d.isValid())
-                out.date(d);
-            else
-                out.text(t, len);
-        } else if (c.kind == ColumnKind::DateTime) {
-            out.dateTime(t, len);
-        } else {
-            out.text(t, len);
-        }
-        break;
-    }
-    case SQLITE_BLOB:
-        out.blob(sqlite3_column_blob(st, i), sqlite3_column_bytes(st, i));
-        break;
-    }
 }
 
 std::vector<QVariant> Query::unpack(const Row& r) const
@@ -392,22 +259,14 @@ int Query::execute()
     int changed = 0;
     bool schemaChange = false;
     while (tail && *tail) {
-        Statement st;
-        const char* next = nullptr;
-        if (sqlite3_prepare_v2(h, tail, -1, &st.st, &next) != SQLITE_OK)
-            db_->raise();
-        tail = next;
-        if (!st.st)
+        Statement st = Statement::next(*db_, &tail);
+        if (st.isEmpty())
             continue; // blanks or a comment
-        bindAll(st.st);
+        bindParams(st);
         const int before = sqlite3_total_changes(h);
-        int rc;
-        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            db_->raise();
+        st.run();
         changed += sqlite3_total_changes(h) - before;
-        const QString head = QString::fromUtf8(sqlite3_sql(st.st)).trimmed().left(6).toLower();
+        const QString head = st.sql().trimmed().left(6).toLower();
         schemaChange = schemaChange || head == QLatin1String("alter ") || head == QLatin1String("create") || head == QLatin1String("drop t");
     }
     if (schemaChange)
@@ -466,24 +325,15 @@ QVariant Query::loadImage(int row, int col) const
     const Column& c = visible_[size_t(col)];
     if (!PackedRow::isPictureSize(r.cells, col))
         return PackedRow::value(r.cells, col); // no picture, or one set by a post
+    const SourceTable& src = sources_[size_t(c.source)];
     const qint64 rowid = r.rowids[size_t(c.source)];
     const QString key = QStringLiteral("%1:%2:%3").arg(c.source).arg(rowid).arg(col);
     auto it = imageCache_.constFind(key);
     if (it != imageCache_.constEnd())
         return *it;
-    Statement st;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                               .arg(quoted(c.origin), quoted(sources_[size_t(c.source)].table))
-                               .toUtf8();
-    if (sqlite3_prepare_v2(db_->handle(), sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
-        db_->raise();
-    sqlite3_bind_int64(st.st, 1, rowid);
-    QByteArray bytes;
-    const int rc = sqlite3_step(st.st);
-    if (rc == SQLITE_ROW && sqlite3_column_type(st.st, 0) == SQLITE_BLOB)
-        bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(st.st, 0)), sqlite3_column_bytes(st.st, 0));
-    else if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        db_->raise();
+    Statement st(*db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(quoted(c.origin), quoted(src.table), src.rowid));
+    st.bindInt64(1, rowid);
+    const QByteArray bytes = st.step() ? st.blob(0) : QByteArray();
     if (bytes.isEmpty())
         return QVariant();
     imageCache_.insert(key, bytes);
@@ -577,36 +427,9 @@ QVariant Query::field(const QString& name) const
     return value(cur_, i);
 }
 
-QString Query::displayText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::fabs(d) < 1e15 && d == std::floor(d))
-            return QString::number(qlonglong(d));
-        QString s = QString::number(d, 'f', 4);
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-        return s;
-    }
-    case QMetaType::QByteArray:
-        return QString();
-    default:
-        return v.toString();
-    }
-}
-
 QString Query::text(const QString& name) const
 {
-    return displayText(field(name));
+    return display::text(field(name));
 }
 
 bool Query::isNull(const QString& name) const
@@ -653,7 +476,7 @@ QVariant Query::normalise(const Column& c, const QVariant& v) const
     switch (c.kind) {
     case ColumnKind::Text:
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::Double)
-            return displayText(v);
+            return display::text(v);
         return v.toString();
     case ColumnKind::Date:
         if (emptyText)
@@ -663,7 +486,7 @@ QVariant Query::normalise(const Column& c, const QVariant& v) const
         if (v.typeId() == QMetaType::QDateTime)
             return v.toDateTime().date();
         {
-            const QDate d = QDate::fromString(v.toString().trimmed(), QStringLiteral("yyyy-MM-dd"));
+            const QDate d = display::parseDate(v.toString().trimmed());
             if (!d.isValid())
                 throw DataError(QStringLiteral("“%1”不是有效的日期（%2）").arg(v.toString(), c.name));
             return d;
@@ -676,7 +499,7 @@ QVariant Query::normalise(const Column& c, const QVariant& v) const
         if (v.typeId() == QMetaType::QDate)
             return v.toDate().startOfDay();
         {
-            const QDateTime d = QDateTime::fromString(v.toString().trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QDateTime d = display::parseDateTime(v.toString().trimmed());
             if (!d.isValid())
                 throw DataError(QStringLiteral("“%1”不是有效的时间（%2）").arg(v.toString(), c.name));
             return d;
@@ -697,7 +520,7 @@ QVariant Query::normalise(const Column& c, const QVariant& v) const
             return roundMoney(v.toDouble());
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(d)) // "inf" and "nan" read as numbers
             throw DataError(QStringLiteral("“%1”不是有效的数值（%2）").arg(v.toString(), c.name));
         return roundMoney(d);
     }
@@ -715,6 +538,7 @@ void Query::setField(const QString& name, const QVariant& value)
     if (state_ == State::Browse)
         throw DataError(QStringLiteral("数据集不在编辑状态"));
     const Column& c = visible_[size_t(i)];
+    requireFinite(value, QStringLiteral("字段“%1”").arg(c.name));
     const QVariant v = normalise(c, value);
     const QVariant old = field(name);
     const bool same = (old.isNull() && v.isNull()) || (!old.isNull() && !v.isNull() && old == v);
@@ -734,18 +558,14 @@ void Query::refetchRow(Row& r, int source)
         }
     if (cols.isEmpty())
         return;
-    Statement st;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                               .arg(cols.join(QStringLiteral(", ")), quoted(sources_[size_t(source)].table))
-                               .toUtf8();
-    if (sqlite3_prepare_v2(db_->handle(), sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
-        db_->raise();
-    sqlite3_bind_int64(st.st, 1, r.rowids[size_t(source)]);
-    if (sqlite3_step(st.st) != SQLITE_ROW)
+    const SourceTable& src = sources_[size_t(source)];
+    Statement st(*db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), quoted(src.table), src.rowid));
+    st.bindInt64(1, r.rowids[size_t(source)]);
+    if (!st.step())
         return;
     PackedRowBuilder fresh(int(which.size()));
     for (size_t k = 0; k < which.size(); ++k)
-        readCell(st.st, int(k), visible_[which[k]], fresh);
+        readCell(st.get(), int(k), visible_[which[k]].kind, visible_[which[k]].lazyImage, fresh);
     const QByteArray read = fresh.take();
     std::vector<QVariant> values = unpack(r);
     for (size_t k = 0; k < which.size(); ++k)
@@ -756,65 +576,60 @@ void Query::refetchRow(Row& r, int source)
 void Query::post()
 {
     requireActive();
-    if (state_ == State::Browse)
-        return;
-    sqlite3* h = db_->handle();
-    if (state_ == State::Edit) {
-        Row& r = rows_[size_t(cur_)];
-        // Group the changed columns by the table they belong to.
-        QHash<int, std::vector<int>> bySource;
-        for (int i = 0; i < columnCount(); ++i) {
-            if (!changed_.testBit(i))
-                continue;
-            const Column& c = visible_[size_t(i)];
-            if (c.source < 0 || c.origin.isEmpty() || r.rowids[size_t(c.source)] == 0)
-                throw DataError(QStringLiteral("字段“%1”不能修改").arg(c.name));
-            bySource[c.source].push_back(i);
-        }
-        const bool own = bySource.size() > 1 && sqlite3_get_autocommit(h);
-        if (own)
-            db_->begin();
-        try {
-            for (auto it = bySource.cbegin(); it != bySource.cend(); ++it) {
-                QStringList sets;
-                for (int i : it.value())
-                    sets << quoted(visible_[size_t(i)].origin) + QStringLiteral(" = ?");
-                Statement st;
-                const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                           .arg(quoted(sources_[size_t(it.key())].table), sets.join(QStringLiteral(", ")))
-                                           .toUtf8();
-                if (sqlite3_prepare_v2(h, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
-                    db_->raise();
-                int p = 1;
-                for (int i : it.value())
-                    bindValue(st.st, p++, buffer_[size_t(i)]);
-                sqlite3_bind_int64(st.st, p, r.rowids[size_t(it.key())]);
-                if (sqlite3_step(st.st) != SQLITE_DONE)
-                    db_->raise();
-            }
-            if (own)
-                db_->commit();
-        } catch (...) {
-            if (own)
-                db_->rollback();
-            throw;
-        }
-        std::vector<QVariant> values = unpack(r);
-        for (int i = 0; i < columnCount(); ++i)
-            if (changed_.testBit(i)) {
-                values[size_t(i)] = buffer_[size_t(i)];
-                if (visible_[size_t(i)].lazyImage)
-                    imageCache_.clear();
-            }
-        r.cells = pack(values);
-        state_ = State::Browse;
-        buffer_.clear();
-        emit stateChanged();
-        emit rowUpdated(cur_);
-        return;
-    }
+    if (state_ == State::Edit)
+        postEdit();
+    else if (state_ == State::Insert)
+        postInsert();
+}
 
-    // Insert: one table only.
+void Query::postEdit()
+{
+    Row& r = rows_[size_t(cur_)];
+    // Group the changed columns by the table they belong to.
+    QHash<int, std::vector<int>> bySource;
+    for (int i = 0; i < columnCount(); ++i) {
+        if (!changed_.testBit(i))
+            continue;
+        const Column& c = visible_[size_t(i)];
+        if (c.source < 0 || c.origin.isEmpty() || r.rowids[size_t(c.source)] == 0)
+            throw DataError(QStringLiteral("字段“%1”不能修改").arg(c.name));
+        bySource[c.source].push_back(i);
+    }
+    // A row of a join reaches several tables: all of them or none.
+    std::optional<Transaction> transaction;
+    if (bySource.size() > 1)
+        transaction.emplace(*db_);
+    for (auto it = bySource.cbegin(); it != bySource.cend(); ++it) {
+        const SourceTable& src = sources_[size_t(it.key())];
+        QStringList sets;
+        for (int i : it.value())
+            sets << quoted(visible_[size_t(i)].origin) + QStringLiteral(" = ?");
+        Statement st(*db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quoted(src.table), sets.join(QStringLiteral(", ")), src.rowid));
+        int p = 1;
+        for (int i : it.value())
+            st.bind(p++, buffer_[size_t(i)]);
+        st.bindInt64(p, r.rowids[size_t(it.key())]);
+        st.run();
+    }
+    if (transaction)
+        transaction->commit();
+    std::vector<QVariant> values = unpack(r);
+    for (int i = 0; i < columnCount(); ++i)
+        if (changed_.testBit(i)) {
+            values[size_t(i)] = buffer_[size_t(i)];
+            if (visible_[size_t(i)].lazyImage)
+                imageCache_.clear();
+        }
+    r.cells = pack(values);
+    state_ = State::Browse;
+    buffer_.clear();
+    emit stateChanged();
+    emit rowUpdated(cur_);
+}
+
+// Insert: one table only.
+void Query::postInsert()
+{
     QStringList cols, marks;
     std::vector<int> which;
     for (int i = 0; i < columnCount(); ++i) {
@@ -827,21 +642,16 @@ void Query::post()
         marks << QStringLiteral("?");
         which.push_back(i);
     }
-    Statement st;
     const QString table = quoted(sources_[0].table);
-    const QByteArray sql = (cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))
-                               .toUtf8();
-    if (sqlite3_prepare_v2(h, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
-        db_->raise();
+    Statement st(*db_, cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     int p = 1;
     for (int i : which)
-        bindValue(st.st, p++, buffer_[size_t(i)]);
-    if (sqlite3_step(st.st) != SQLITE_DONE)
-        db_->raise();
+        st.bind(p++, buffer_[size_t(i)]);
+    st.run();
     Row r;
     r.cells = pack(buffer_);
-    r.rowids.assign(1, sqlite3_last_insert_rowid(h));
+    r.rowids.assign(1, sqlite3_last_insert_rowid(db_->handle()));
     refetchRow(r, 0);
     emit aboutToReset();
     rows_.push_back(std::move(r));
@@ -877,13 +687,10 @@ void Query::remove()
             source = int(k);
     if (source < 0)
         throw DataError(QStringLiteral("该数据集不能删除记录"));
-    Statement st;
-    const QByteArray sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(sources_[size_t(source)].table)).toUtf8();
-    if (sqlite3_prepare_v2(db_->handle(), sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
-        db_->raise();
-    sqlite3_bind_int64(st.st, 1, r.rowids[size_t(source)]);
-    if (sqlite3_step(st.st) != SQLITE_DONE)
-        db_->raise();
+    const SourceTable& src = sources_[size_t(source)];
+    Statement st(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(src.table), src.rowid));
+    st.bindInt64(1, r.rowids[size_t(source)]);
+    st.run();
     emit aboutToReset();
     rows_.erase(rows_.begin() + cur_);
     imageCache_.clear();
@@ -896,9 +703,9 @@ void Query::remove()
 bool Query::locate(const QString& column, const QVariant& value)
 {
     const int col = requireColumn(column);
-    const QString want = displayText(value);
+    const QString want = display::text(value);
     for (int i = 0; i < recordCount(); ++i)
-        if (displayText(this->value(i, col)) == want) {
+        if (display::text(this->value(i, col)) == want) {
             setRow(i);
             return true;
         }

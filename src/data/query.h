@@ -12,6 +12,7 @@
 namespace data {
 
 class PackedRowBuilder;
+class Statement;
 
 // A statement with named parameters and, once opened, a static snapshot of its
 // rows with a current row. Rows of real tables can be edited, appended and
@@ -35,7 +36,9 @@ public:
 
     // Named parameter (":name" in the text, matched without regard to case).
     // QDate/QDateTime become "yyyy-MM-dd"/"yyyy-MM-dd HH:mm:ss", QByteArray a
-    // binary value (empty: no value), doubles are kept to four decimals.
+    // binary value (empty: no value), doubles are kept to four decimals, a
+    // text is stored whole (a NUL character included). An infinite number or
+    // NaN throws DataError.
     void setParam(const QString& name, const QVariant& value);
     void clearParams();
 
@@ -74,13 +77,15 @@ public:
 
     // Fields of the current row (or of the edit buffer); unknown names throw.
     QVariant field(const QString& name) const;
-    QString text(const QString& name) const; // null -> "", dates "yyyy-MM-dd"
+    QString text(const QString& name) const; // as display::text shows it
     bool isNull(const QString& name) const;
 
     // Editing of the current row.
     State state() const { return state_; }
     void edit();
     void append();
+    // Converts the value to the column's kind; a value the column cannot take
+    // (an infinite number or NaN included) throws DataError.
     void setField(const QString& name, const QVariant& value);
     bool isModified() const { return state_ != State::Browse && changed_.count(true) > 0; }
     void post();
@@ -90,9 +95,6 @@ public:
     // First row whose column equals value exactly; makes it current.
     bool locate(const QString& column, const QVariant& value);
 
-    // Texts as the program shows them.
-    static QString displayText(const QVariant& v);
-
 signals:
     void aboutToReset();     // the rows are about to change wholesale
     void reset();            // opened, closed, a row appended or removed
@@ -101,8 +103,6 @@ signals:
     void stateChanged();
 
 private:
-    struct Cell;
-    struct Source;
     struct Column {
         QString name;
         ColumnKind kind = ColumnKind::Text;
@@ -117,14 +117,13 @@ private:
         std::vector<qint64> rowids; // one per source table, 0 when unknown
     };
 
-    QString prepareSelect(const QString& sql);
-    QVariant decode(const Column& c, const QVariant& raw) const;
     QVariant normalise(const Column& c, const QVariant& v) const;
     QVariant loadImage(int row, int col) const;
-    void readCell(void* stmt, int i, const Column& c, PackedRowBuilder& out) const;
     std::vector<QVariant> unpack(const Row& r) const;
     QByteArray pack(const std::vector<QVariant>& values) const;
-    void bindAll(void* stmt);
+    void bindParams(Statement& st) const;
+    void postEdit();
+    void postInsert();
     int requireColumn(const QString& name) const;
     void refetchRow(Row& r, int source);
     void checkBrowse(const char* what) const;
@@ -137,6 +136,7 @@ private:
     QHash<QString, int> byName_;
     struct SourceTable {
         QString table;
+        QString rowid; // the name by which the table's row id is reached
     };
     std::vector<SourceTable> sources_;
     std::vector<Row> rows_;

@@ -2,6 +2,7 @@
 #include "data/schema.h"
 
 #include "data/database.h"
+#include "data/statement.h"
 
 #include <QDate>
 #include <QHash>
@@ -10,43 +11,6 @@
 
 namespace data::schema {
 namespace {
-
-// A prepared statement that finalizes itself; engine errors become DataError.
-class Statement {
-public:
-    Statement(Database& db, const QString& sql) : db_(db)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st_, nullptr) != SQLITE_OK)
-            db.raise();
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int i, const QString& value)
-    {
-        const QByteArray b = value.toUtf8();
-        sqlite3_bind_text(st_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    // Steps to the next row; false at the end.
-    bool next()
-    {
-        const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            db_.raise();
-        return false;
-    }
-    QString text(int col) const { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, col))); }
-    int integer(int col) const { return sqlite3_column_int(st_, col); }
-    void reset() { sqlite3_reset(st_); }
-
-private:
-    Database& db_;
-    sqlite3_stmt* st_ = nullptr;
-};
 
 // Runs statements as they stand: saved index and trigger texts must not pass
 // through the translation of the program's own statements.
@@ -70,7 +34,7 @@ QString quotedName(const char* name)
 int userVersion(Database& db)
 {
     Statement st(db, QStringLiteral("PRAGMA user_version"));
-    return st.next() ? st.integer(0) : 0;
+    return st.step() ? st.int64(0) : 0;
 }
 
 // The version 3 checks: calendar dates and times, numbers in range.
@@ -142,7 +106,7 @@ QList<Refused> rebuild(Database& db, const TableDef& def)
     {
         Statement st(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
         st.bind(1, QString::fromUtf8(def.name));
-        if (!st.next())
+        if (!st.step())
             return {};
         name = st.text(0);
         sql = st.text(1);
@@ -168,7 +132,7 @@ QList<Refused> rebuild(Database& db, const TableDef& def)
         Statement st(db, QStringLiteral("SELECT %1, CASE WHEN typeof(%2) = 'blob' THEN '（二进制数据）' ELSE CAST(%2 AS TEXT) END "
                                         "FROM %3 WHERE NOT (%4) ORDER BY rowid")
                              .arg(hasSerial ? QStringLiteral("\"序列号\"") : QStringLiteral("rowid"), col, table, valueCheck(c->kind, col)));
-        while (st.next()) {
+        while (st.step()) {
             const QString row = hasSerial ? QStringLiteral("序列号 %1").arg(st.text(0)) : QStringLiteral("第 %1 行").arg(st.text(0));
             refused << Refused{name, row, QString::fromUtf8(c->name), kindText(c->kind), st.text(1)};
         }
@@ -178,7 +142,7 @@ QList<Refused> rebuild(Database& db, const TableDef& def)
     {
         Statement st(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND tbl_name = ?1 AND sql IS NOT NULL"));
         st.bind(1, name);
-        while (st.next())
+        while (st.step())
             again << st.text(0);
     }
     QStringList into;
@@ -186,7 +150,7 @@ QList<Refused> rebuild(Database& db, const TableDef& def)
     {
         Statement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
         st.bind(1, name);
-        while (st.next()) {
+        while (st.step()) {
             const QString col = quotedName(st.text(0));
             into << col;
             const Col* c = byName.value(st.text(0));
@@ -239,7 +203,7 @@ QStringList tightenChecks(Database& db)
         log.bind(1, today);
         log.bind(2, QStringLiteral("数据库升级到第 %1 版：%2 %3 的“%4”原值“%5”不是有效的%6，已清空")
                         .arg(QString::number(Version), r.table, r.row, r.column, r.value, r.kind));
-        log.next();
+        log.step();
         log.reset();
         if (lines.size() < shown)
             lines << QStringLiteral("%1 %2，%3：%4").arg(r.table, r.row, r.column, r.value);
@@ -265,7 +229,7 @@ Content inspect(Database& db)
     QStringList names;
     {
         Statement st(db, QStringLiteral("SELECT type, name FROM sqlite_master"));
-        while (st.next()) {
+        while (st.step()) {
             ++objects;
             if (st.text(0) == QLatin1String("table"))
                 names << st.text(1).toLower();

@@ -1,5 +1,6 @@
 #include "reports/prepared.h"
 
+#include "data/display.h"
 #include "data/query.h"
 #include "util/error.h"
 
@@ -11,29 +12,6 @@ namespace reports {
 
 namespace {
 
-bool isNumberFormat(const QString& f, int* decimals, bool* grouping)
-{
-    static const QRegularExpression re(QStringLiteral("^[#,]*0(\\.(0+))?$"));
-    const auto m = re.match(f);
-    if (!m.hasMatch())
-        return false;
-    *decimals = int(m.captured(2).size());
-    *grouping = f.contains(QLatin1Char(','));
-    return true;
-}
-
-QString groupThousands(const QString& s)
-{
-    const int sign = s.startsWith(QLatin1Char('-')) ? 1 : 0;
-    int dot = int(s.indexOf(QLatin1Char('.')));
-    if (dot < 0)
-        dot = int(s.size());
-    QString out = s;
-    for (int i = dot - 3; i > sign; i -= 3)
-        out.insert(i, QLatin1Char(','));
-    return out;
-}
-
 double rowsFitting(double space, double height)
 {
     return std::floor(space / height + 1e-9);
@@ -43,26 +21,7 @@ double rowsFitting(double space, double height)
 
 QString formatValue(const QVariant& v, const QString& format)
 {
-    if (!v.isValid() || v.isNull())
-        return QString();
-    if (format.isEmpty())
-        return data::Query::displayText(v);
-    const int type = v.typeId();
-    if (type == QMetaType::QDate)
-        return v.toDate().toString(format);
-    if (type == QMetaType::QDateTime)
-        return v.toDateTime().toString(format);
-    int decimals = 0;
-    bool grouping = false;
-    if ((type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int
-         || type == QMetaType::ULongLong || type == QMetaType::UInt)
-        && isNumberFormat(format, &decimals, &grouping)) {
-        QString s = QString::number(v.toDouble(), 'f', decimals);
-        if (s.startsWith(QLatin1Char('-')) && s.mid(1).toDouble() == 0)
-            s.remove(0, 1); // no "-0.00"
-        return grouping ? groupThousands(s) : s;
-    }
-    return data::Query::displayText(v);
+    return data::display::formatted(v, format);
 }
 
 PreparedReport::PreparedReport(Template tmpl, const data::Query& list, ReportContext context)
@@ -159,7 +118,7 @@ QString PreparedReport::placeholderValue(const QString& name, const QString& for
 {
     const QString key = name.toLower();
     if (key == QLatin1String("date"))
-        return context_.printDate.toString(format.contains(QLatin1Char('y')) ? format : QStringLiteral("yyyy-MM-dd"));
+        return context_.printDate.toString(format.contains(QLatin1Char('y')) ? format : data::display::DateFormat);
     if (key == QLatin1String("company"))
         return context_.company;
     if (key == QLatin1String("page"))

@@ -1,5 +1,6 @@
 #include "reports/workbook.h"
 
+#include "data/display.h"
 #include "data/query.h"
 
 #include <QCoreApplication>
@@ -150,8 +151,8 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
             if (v.isNull())
                 continue;
             const int w = v.typeId() == QMetaType::QString ? displayWidth(v.toString())
-                          : c.money                        ? int(QString::number(v.toDouble(), 'f', 2).size())
-                                                           : int(data::Query::displayText(v).size());
+                          : c.money                        ? int(data::display::money(v.toDouble()).size())
+                                                           : int(data::display::text(v).size());
             c.width = std::max(c.width, w);
             if (c.width >= 60)
                 break;
@@ -170,7 +171,7 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
     lxw_format* timeFmt = workbook_add_format(book.get());
     format_set_num_format(timeFmt, "yyyy-mm-dd hh:mm:ss");
     lxw_format* moneyFmt = workbook_add_format(book.get());
-    format_set_num_format(moneyFmt, "0.00");
+    format_set_num_format(moneyFmt, data::display::MoneyFormat.toUtf8().constData());
 
     for (size_t j = 0; j < cols.size(); ++j)
         worksheet_set_column(sheet, lxw_col_t(j), lxw_col_t(j), std::min(cols[j].width, 60) + 2, nullptr);
@@ -196,7 +197,7 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
             case QMetaType::QDateTime: {
                 const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
                 if (dt.date().year() < 1900 || dt.date().year() > 9999) {
-                    e = worksheet_write_string(sheet, xr, xc, data::Query::displayText(v).toUtf8().constData(), nullptr);
+                    e = worksheet_write_string(sheet, xr, xc, data::display::text(v).toUtf8().constData(), nullptr);
                     break;
                 }
                 lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(),

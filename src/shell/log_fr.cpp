@@ -1,6 +1,7 @@
 #include "shell/log_fr.h"
 
 #include "app/dmp.h"
+#include "data/display.h"
 #include "data/query.h"
 #include "widgets/datagrid.h"
 #include "widgets/guard.h"
@@ -20,7 +21,7 @@ Tlog_form::Tlog_form(AppContext& ctx, QWidget* parent) : ModalDialog(parent), ct
     cxGrid1 = new DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setQuery(ADOQuery1);
-    cxGrid1->setColumns({{QStringLiteral("日期"), {}, QStringLiteral("yyyy-MM-dd"), false, 100},
+    cxGrid1->setColumns({{QStringLiteral("日期"), {}, data::display::DateFormat, false, 100},
                          {QStringLiteral("IP"), {}, {}, false, 120},
                          {QStringLiteral("部门"), {}, {}, false, 100},
                          {QStringLiteral("操作员"), {}, {}, false, 100},

@@ -4,6 +4,7 @@
 
 #include "app/appstate.h"
 #include "app/dmp.h"
+#include "data/display.h"
 #include "data/query.h"
 #include "reports/reports.h"
 #include "vehicles/carinfo_add.h"
@@ -61,7 +62,7 @@ QList<GridColumn> listColumns()
     c << GridColumn{s("挂靠日期"), {}, {}, false, 0};
     c << GridColumn{s("挂靠到期日期"), s("挂靠到期"), {}, false, 0};
     c << GridColumn{s("备注"), {}, {}, false, 200};
-    c << GridColumn{s("还款总金额"), {}, QStringLiteral("0.00"), false, 0};
+    c << GridColumn{s("还款总金额"), {}, data::display::MoneyFormat, false, 0};
     for (const char* f : {"超赔险公司", "超赔险金额", "超赔险到期", "保费总额", "已交保费", "未交保费", "贷款金额",
                           "贷款年限", "所属银行", "驾驶员姓名", "驾驶员电话"})
         c << GridColumn{s(f), {}, {}, false, 0};
@@ -157,7 +158,7 @@ void Tcarinfo_form::cxGrid1DBTableView1CellClick(int row)
     if (row < 0 || row >= ADOQuery1->recordCount() || col < 0)
         return;
     ADOQuery1->setRow(row);
-    selected_ = data::Query::displayText(ADOQuery1->value(row, col));
+    selected_ = data::display::text(ADOQuery1->value(row, col));
     ctx_.state.SelectedSerial = selected_;
 }
 

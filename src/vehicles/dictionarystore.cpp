@@ -1,5 +1,6 @@
 #include "vehicles/dictionarystore.h"
 
+#include "data/display.h"
 #include "data/query.h"
 #include "util/error.h"
 
@@ -86,7 +87,7 @@ QString DictionaryStore::nameAt(int row) const
         return list_->text(s("名称"));
     if (row >= list_->recordCount())
         return QString();
-    return data::Query::displayText(list_->value(row, list_->columnIndex(s("名称"))));
+    return data::display::text(list_->value(row, list_->columnIndex(s("名称"))));
 }
 
 DictionaryStore::Removal DictionaryStore::remove(int row)

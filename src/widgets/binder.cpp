@@ -1,5 +1,6 @@
 #include "widgets/binder.h"
 
+#include "data/display.h"
 #include "data/query.h"
 #include "util/error.h"
 #include "widgets/boxlabel.h"
@@ -77,7 +78,7 @@ void Binder::bind(QLineEdit* box, const QString& field)
         }
         return text;
     };
-    add({box, field, [box](const QVariant& v) { box->setText(data::Query::displayText(v)); }, read,
+    add({box, field, [box](const QVariant& v) { box->setText(data::display::text(v)); }, read,
          [box](bool ro) { box->setReadOnly(ro); },
          [read] {
              try {
@@ -92,14 +93,14 @@ void Binder::bind(QLineEdit* box, const QString& field)
 
 void Binder::bind(QPlainTextEdit* box, const QString& field)
 {
-    add({box, field, [box](const QVariant& v) { box->setPlainText(data::Query::displayText(v)); },
+    add({box, field, [box](const QVariant& v) { box->setPlainText(data::display::text(v)); },
          [box] { return QVariant(box->toPlainText()); }, [box](bool ro) { box->setReadOnly(ro); }, nullptr});
     connect(box, &QPlainTextEdit::textChanged, this, [this, box] { markChanged(box); });
 }
 
 void Binder::bind(QComboBox* box, const QString& field)
 {
-    add({box, field, [box](const QVariant& v) { box->setCurrentText(data::Query::displayText(v)); },
+    add({box, field, [box](const QVariant& v) { box->setCurrentText(data::display::text(v)); },
          [box] { return QVariant(box->currentText()); },
          [box](bool ro) { box->setEnabled(!ro); }, nullptr});
     connect(box, &QComboBox::currentTextChanged, this, [this, box] { markChanged(box); });

@@ -1,5 +1,6 @@
 #include "widgets/datagrid.h"
 
+#include "data/display.h"
 #include "data/query.h"
 #include "widgets/msg.h"
 
@@ -65,7 +66,7 @@ public:
         if (col >= 0)
             for (int r = 0; r < q->recordCount(); ++r)
                 sum += q->value(r, col).toDouble();
-        return QueryModel::format(sum, cell.format.isEmpty() ? QStringLiteral("0.00") : cell.format);
+        return data::display::formatted(sum, cell.format.isEmpty() ? data::display::MoneyFormat : cell.format);
     }
 
 protected:
@@ -104,7 +105,7 @@ void GridView::paintEvent(QPaintEvent* event)
     if (model() && model()->rowCount() == 0) {
         QPainter p(viewport());
         p.setPen(palette().placeholderText().color());
-        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("-"));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, data::display::NoRows);
     }
 }
 

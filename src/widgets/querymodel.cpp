@@ -1,10 +1,9 @@
 #include "widgets/querymodel.h"
 
+#include "data/display.h"
 #include "data/query.h"
 #include "util/error.h"
 
-#include <QDate>
-#include <QDateTime>
 
 QueryModel::QueryModel(data::Query* query, QObject* parent) : QAbstractTableModel(parent), query_(query)
 {
@@ -52,25 +51,6 @@ void QueryModel::setColumns(const QList<GridColumn>& columns)
 QString QueryModel::field(int column) const
 {
     return column >= 0 && column < columns_.size() ? columns_[column].field : QString();
-}
-
-QString QueryModel::format(const QVariant& value, const QString& format)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    if (format.startsWith(QLatin1String("0"))) {
-        const int dot = format.indexOf(QLatin1Char('.'));
-        const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (ok)
-            return QString::number(d, 'f', decimals);
-    }
-    if (!format.isEmpty() && value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(format);
-    if (!format.isEmpty() && value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(format);
-    return data::Query::displayText(value);
 }
 
 void QueryModel::syncPendingRow()
@@ -131,11 +111,11 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (c.check)
             return QVariant();
-        return format(cellValue(index.row(), qc), c.format);
+        return data::display::formatted(cellValue(index.row(), qc), c.format);
     case Qt::EditRole:
         if (!c.editable)
             return QVariant();
-        return data::Query::displayText(cellValue(index.row(), qc));
+        return data::display::text(cellValue(index.row(), qc));
     case Qt::CheckStateRole:
         if (!c.check)
             return QVariant();

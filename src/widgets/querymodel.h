@@ -41,7 +41,6 @@ public:
 
     data::Query* query() const { return query_; }
     QString field(int column) const;
-    static QString format(const QVariant& value, const QString& format);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,11 +1,14 @@
 // Query objects on a fresh program directory: snapshots, editing through the
 // rows of real tables, pictures read on demand, and the values the schema
 // refuses.
+#include "data/display.h"
 #include "data/query.h"
 #include "fixture.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QTest>
+#include <sqlite3.h>
 
 using data::Query;
 
@@ -263,6 +266,118 @@ private slots:
         }
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL"), QStringLiteral("应收金额=已收金额")), 1);
         QCOMPARE(fx->scalar(QStringLiteral("select 未收金额 from DM_CWGL")).toDouble(), 0.0);
+    }
+
+    // A transaction inside another one is a savepoint: its work stays only
+    // when both commit, and an inner one that does not commit undoes only
+    // its own work.
+    void nestedTransactions_data()
+    {
+        QTest::addColumn<bool>("innerCommits");
+        QTest::addColumn<bool>("outerCommits");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("both commit") << true << true << "外,内,外2";
+        QTest::newRow("inner gives up, outer commits") << false << true << "外,外2";
+        QTest::newRow("inner commits, outer gives up") << true << false << "";
+        QTest::newRow("neither commits") << false << false << "";
+    }
+    void nestedTransactions()
+    {
+        QFETCH(bool, innerCommits);
+        QFETCH(bool, outerCommits);
+        QFETCH(QString, stored);
+        data::Database& db = fx->dm().DataBase;
+        auto add = [this](const char* name) {
+            fx->exec(QStringLiteral("insert into DM_ZD (类别,名称) values ('事务','%1')").arg(QString::fromUtf8(name)));
+        };
+        {
+            data::Transaction outer(db);
+            QVERIFY(!outer.isNested());
+            add("外");
+            {
+                data::Transaction inner(db);
+                QVERIFY(inner.isNested());
+                add("内");
+                if (innerCommits)
+                    inner.commit();
+            }
+            add("外2");
+            if (outerCommits)
+                outer.commit();
+        }
+        QVERIFY(sqlite3_get_autocommit(db.handle()));
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(名称) from (select 名称 from DM_ZD where 类别='事务' order by rowid)")).toString(), stored);
+    }
+
+    // A transaction begun by hand (the SQL console) stays the user's: a
+    // Transaction inside it neither commits nor ends it.
+    void transactionInsideAHandBegunOne()
+    {
+        data::Database& db = fx->dm().DataBase;
+        db.exec(QStringLiteral("begin"));
+        {
+            data::Transaction t(db);
+            QVERIFY(t.isNested());
+            fx->exec(QStringLiteral("insert into DM_ZD (类别,名称) values ('事务','手工')"));
+            t.commit();
+        }
+        QVERIFY(!sqlite3_get_autocommit(db.handle()));
+        db.exec(QStringLiteral("rollback"));
+        QCOMPARE(fx->count(QStringLiteral("DM_ZD"), QStringLiteral("类别='事务'")), 0);
+    }
+
+    // A joined row that reaches two tables is written to both or to neither,
+    // also inside a save that goes on after the failure.
+    void joinedPostIsAllOrNothing()
+    {
+        fx->exec(QStringLiteral("create trigger 不许改 before update on DM_CYRY begin select raise(abort, '司机不许改'); end"));
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select a.车号, a.姓名, b.姓名 as 驾驶员 from carinfo a,DM_CYRY b where a.车号=b.所驾车号"));
+        q.open();
+        {
+            data::Transaction save(fx->dm().DataBase);
+            fx->exec(QStringLiteral("insert into DM_ZD (类别,名称) values ('事务','之前')"));
+            q.edit();
+            q.setField(QStringLiteral("姓名"), QStringLiteral("新车主"));
+            q.setField(QStringLiteral("驾驶员"), QStringLiteral("新司机"));
+            QVERIFY_THROWS_EXCEPTION(data::DataError, q.post());
+            q.cancel();
+            save.commit();
+        }
+        QCOMPARE(fx->scalar(QStringLiteral("select 姓名 from carinfo where 序列号='A'")).toString(), QStringLiteral("车主冀A00001"));
+        QCOMPARE(fx->count(QStringLiteral("DM_ZD"), QStringLiteral("类别='事务'")), 1);
+    }
+
+    // The texts of values, as every list, box, report and export shows them.
+    void displayTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("null") << QVariant() << QString() << QString();
+        QTest::newRow("null with a format") << QVariant() << data::display::MoneyFormat << QString();
+        QTest::newRow("date") << QVariant(QDate(2026, 3, 5)) << QString() << "2026-03-05";
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 3, 5), QTime(8, 9, 10))) << QString() << "2026-03-05 08:09:10";
+        QTest::newRow("whole number") << QVariant(12.0) << QString() << "12";
+        QTest::newRow("no trailing zeros") << QVariant(12.5) << QString() << "12.5";
+        QTest::newRow("four decimals at most") << QVariant(0.1 + 0.2) << QString() << "0.3";
+        QTest::newRow("no minus zero") << QVariant(-0.00001) << QString() << "0";
+        QTest::newRow("money") << QVariant(1234.5) << data::display::MoneyFormat << "1234.50";
+        QTest::newRow("money of a whole number") << QVariant(qlonglong(7)) << data::display::MoneyFormat << "7.00";
+        QTest::newRow("money of a number text") << QVariant(QStringLiteral("7.5")) << data::display::MoneyFormat << "7.50";
+        QTest::newRow("money of other text") << QVariant(QStringLiteral("冀A1")) << data::display::MoneyFormat << "冀A1";
+        QTest::newRow("grouped") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
+        QTest::newRow("picture bytes") << QVariant(QByteArray("\xFF\xD8", 2)) << QString() << QString();
+        QTest::newRow("text with a NUL") << QVariant(QString::fromUtf8("a\0b", 3)) << QString() << QString::fromUtf8("a\0b", 3);
+    }
+    void displayTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        QCOMPARE(data::display::formatted(value, format), text);
+        if (format.isEmpty())
+            QCOMPARE(data::display::text(value), text);
     }
 
     void closingTheConnectionClosesQueries()

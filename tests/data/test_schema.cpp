@@ -200,8 +200,12 @@ private slots:
         db.open(dir.filePath(QStringLiteral("DB.mdb")));
         data::Query q(db);
         q.setSql(QStringLiteral("insert into DM_CWMX (序列号, 本次收款金额) values ('ABCDEFGHIJKL', :je)"));
-        q.setParam(QStringLiteral("je"), value);
-        QVERIFY_THROWS_EXCEPTION(data::DataError, q.execute());
+        // Refused when bound (infinite numbers) or by the column's check.
+        const auto store = [&] {
+            q.setParam(QStringLiteral("je"), value);
+            q.execute();
+        };
+        QVERIFY_THROWS_EXCEPTION(data::DataError, store());
         QCOMPARE(rows(db, "SELECT count(*) FROM DM_CWMX"), QStringList{"0"});
     }
 

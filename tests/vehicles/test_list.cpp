@@ -1,5 +1,6 @@
 // The vehicle list: its five statements, searches with quotes and wildcards,
 // the grid's columns, deletion, and the print and export buttons.
+#include "data/display.h"
 #include "data/query.h"
 #include "controls.h"
 #include "fixture.h"
@@ -42,7 +43,7 @@ QStringList column(data::Query& q, const QString& field)
     QStringList values;
     const int col = q.columnIndex(field);
     for (int r = 0; r < q.recordCount(); ++r)
-        values << data::Query::displayText(q.value(r, col));
+        values << data::display::text(q.value(r, col));
     return values;
 }
 

@@ -1,6 +1,8 @@
 #include "demodata.h"
 
 #include "data/database.h"
+#include "data/display.h"
+#include "data/statement.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -10,7 +12,6 @@
 #include <QSet>
 #include <QVariant>
 #include <random>
-#include <sqlite3.h>
 
 namespace demodata {
 namespace {
@@ -81,68 +82,30 @@ private:
 class Inserter {
 public:
     Inserter(data::Database& db, const QString& table, const QStringList& columns)
-        : db_(db), columns_(int(columns.size()))
+        : st_(db, QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3)")
+                      .arg(table, columns.join(QStringLiteral("\",\"")), QStringList(columns.size(), QStringLiteral("?")).join(u','))),
+          columns_(int(columns.size()))
     {
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3)")
-                                   .arg(table, columns.join(QStringLiteral("\",\"")), marks.join(u','))
-                                   .toUtf8();
-        if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st_, nullptr) != SQLITE_OK)
-            db.raise(QString::fromUtf8(sql));
     }
-    ~Inserter() { sqlite3_finalize(st_); }
 
     void row(const QVariantList& values)
     {
         if (values.size() != columns_)
             throw data::DataError(QStringLiteral("演示数据的列数不符：%1 / %2").arg(values.size()).arg(columns_));
         for (int i = 0; i < values.size(); ++i)
-            bind(i + 1, values.at(i));
-        if (sqlite3_step(st_) != SQLITE_DONE)
-            db_.raise();
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
+            st_.bind(i + 1, values.at(i));
+        st_.run();
+        st_.reset();
     }
 
 private:
-    void bind(int i, const QVariant& v)
-    {
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            sqlite3_bind_null(st_, i);
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            sqlite3_bind_int64(st_, i, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            sqlite3_bind_double(st_, i, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            if (b.isEmpty())
-                sqlite3_bind_null(st_, i);
-            else
-                sqlite3_bind_blob(st_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            sqlite3_bind_text(st_, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
-
-    data::Database& db_;
+    data::Statement st_;
     int columns_;
-    sqlite3_stmt* st_ = nullptr;
 };
 
 QString iso(const QDate& d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return data::display::date(d);
 }
 
 const QString noDate = QStringLiteral("1900-01-01");
@@ -364,12 +327,9 @@ Result fill(data::Database& db, const Options& o)
 
     // More pick-list entries than the starter dictionary holds.
     QSet<QString> known;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "SELECT 类别 || '|' || 名称 FROM DM_ZD", -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-            known.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-    }
-    sqlite3_finalize(st);
+    data::Statement entries(db, QStringLiteral("SELECT 类别 || '|' || 名称 FROM DM_ZD"));
+    while (entries.step())
+        known.insert(entries.text(0));
     Inserter dictionary(db, QStringLiteral("DM_ZD"), {QStringLiteral("类别"), QStringLiteral("名称")});
     auto addEntries = [&](const QString& category, const QStringList& names) {
         for (const QString& n : names)

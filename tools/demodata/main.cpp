@@ -5,11 +5,11 @@
 // a database that already holds vehicles is left alone.
 #include "app/appstate.h"
 #include "app/dmp.h"
+#include "data/statement.h"
 #include "demodata.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
-#include <sqlite3.h>
 
 int main(int argc, char** argv)
 {
@@ -35,12 +35,8 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        sqlite3_stmt* st = nullptr;
-        int existing = 0;
-        if (sqlite3_prepare_v2(dm.DataBase.handle(), "SELECT count(*) FROM carinfo", -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            existing = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
+        data::Statement count(dm.DataBase, QStringLiteral("SELECT count(*) FROM carinfo"));
+        const qint64 existing = count.step() ? count.int64(0) : 0;
         if (existing > 0) {
             err << "数据库中已有 " << existing << " 条车辆档案，未添加演示数据。\n";
             return 1;

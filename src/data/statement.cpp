@@ -1,0 +1,180 @@
+#include "data/statement.h"
+
+#include "data/database.h"
+#include "data/display.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace data {
+
+void ConnectionCloser::operator()(sqlite3* db) const noexcept
+{
+    sqlite3_close_v2(db);
+}
+
+void StatementFinalizer::operator()(sqlite3_stmt* st) const noexcept
+{
+    sqlite3_finalize(st);
+}
+
+double roundMoney(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+void requireFinite(const QVariant& value, const QString& what)
+{
+    const int type = value.typeId();
+    if (type != QMetaType::Double && type != QMetaType::Float)
+        return;
+    const double d = value.toDouble();
+    if (std::isnan(d))
+        throw DataError(QStringLiteral("%1的值不是数字，不能保存").arg(what));
+    if (std::isinf(d))
+        throw DataError(QStringLiteral("%1的值是无穷大，不能保存").arg(what));
+}
+
+Statement::Statement(Database& db, const QString& sql) : db_(&db)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &st, nullptr);
+    st_.reset(st);
+    if (rc != SQLITE_OK)
+        db.raise();
+}
+
+Statement Statement::next(Database& db, const char** tail)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* rest = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), *tail, -1, &st, &rest);
+    StatementHandle handle(st);
+    if (rc != SQLITE_OK)
+        db.raise();
+    *tail = rest;
+    return Statement(db, std::move(handle));
+}
+
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(st_.get());
+}
+
+QString Statement::parameterName(int i) const
+{
+    return QString::fromUtf8(sqlite3_bind_parameter_name(st_.get(), i));
+}
+
+void Statement::bind(int i, const QVariant& v)
+{
+    sqlite3_stmt* st = st_.get();
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, i);
+    } else {
+        switch (v.typeId()) {
+        default: {
+            const QByteArray text = v.typeId() == QMetaType::QDate       ? display::date(v.toDate()).toUtf8()
+                                    : v.typeId() == QMetaType::QDateTime ? display::dateTime(v.toDateTime()).toUtf8()
+                                                                         : v.toString().toUtf8();
+            // The byte length, so that a NUL character does not end the text.
+            rc = sqlite3_bind_text64(st, i, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = b.isEmpty() ? sqlite3_bind_null(st, i)
+                             : sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float:
+            requireFinite(v, QStringLiteral("参数“%1”").arg(parameterName(i).isEmpty() ? QString::number(i) : parameterName(i)));
+            rc = sqlite3_bind_double(st, i, roundMoney(v.toDouble()));
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        }
+    }
+    if (rc != SQLITE_OK)
+        db_->raise();
+}
+
+void Statement::bindInt64(int i, qint64 value)
+{
+    if (sqlite3_bind_int64(st_.get(), i, value) != SQLITE_OK)
+        db_->raise();
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(st_.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    db_->raise();
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(st_.get());
+    sqlite3_clear_bindings(st_.get());
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(st_.get());
+}
+
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(st_.get(), i));
+}
+
+bool Statement::isNull(int i) const
+{
+    return sqlite3_column_type(st_.get(), i) == SQLITE_NULL;
+}
+
+qint64 Statement::int64(int i) const
+{
+    return sqlite3_column_int64(st_.get(), i);
+}
+
+QString Statement::text(int i) const
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_.get(), i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(st_.get(), i));
+}
+
+QByteArray Statement::blob(int i) const
+{
+    const void* p = sqlite3_column_blob(st_.get(), i);
+    const int n = sqlite3_column_bytes(st_.get(), i);
+    return p ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
+}
+
+QString Statement::sql() const
+{
+    return QString::fromUtf8(sqlite3_sql(st_.get()));
+}
+
+} // namespace data

@@ -1,0 +1,77 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+class Database;
+
+// Every handle of the engine lives in one of these, so that it is given back
+// on every path, an exception included.
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const noexcept;
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* st) const noexcept;
+};
+using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionCloser>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Numbers are written rounded to four decimals (money stays exact to 1/10000).
+double roundMoney(double v);
+
+// Refuses a number that cannot be stored (infinite or not a number) with a
+// message naming what it was meant for; other values pass.
+void requireFinite(const QVariant& value, const QString& what);
+
+// One prepared statement of the connection.
+class Statement {
+public:
+    // Prepares sql (already in the engine's dialect); throws DataError with
+    // the engine's message when it does not compile.
+    Statement(Database& db, const QString& sql);
+    // Prepares the first statement at *tail and moves *tail past it; the
+    // statement is empty (isEmpty) when only blanks or a comment were left.
+    static Statement next(Database& db, const char** tail);
+
+    bool isEmpty() const { return !st_; }
+    sqlite3_stmt* get() const { return st_.get(); }
+
+    int parameterCount() const;
+    QString parameterName(int i) const; // with its colon; empty when unnamed
+    // Binds one value: null/invalid -> NULL; QDate/QDateTime -> their text;
+    // QByteArray -> blob (empty: NULL); numbers rounded to four decimals;
+    // anything else as text with its full length (a NUL character included).
+    // An infinite number or NaN throws DataError.
+    void bind(int i, const QVariant& value);
+    void bindInt64(int i, qint64 value);
+
+    // Steps once: true when a row is ready, false when done; an engine error
+    // throws DataError.
+    bool step();
+    // Steps to the end (statements that return no rows).
+    void run();
+    // Makes the statement ready to run again with new values.
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    bool isNull(int i) const;
+    qint64 int64(int i) const;
+    QString text(int i) const;
+    QByteArray blob(int i) const;
+    QString sql() const;
+
+private:
+    Statement(Database& db, StatementHandle st) : db_(&db), st_(std::move(st)) {}
+    Database* db_;
+    StatementHandle st_;
+};
+
+} // namespace data
