@@ -8,23 +8,13 @@
 #include "shell/commands.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
+#include "widgets/passwordstars.h"
 
 #include <QCompleter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
-
-namespace {
-
-// Password boxes show "*" for every character, whatever the style shows.
-void showStars(QLineEdit* box)
-{
-    box->setEchoMode(QLineEdit::Password);
-    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-}
-
-} // namespace
 
 Tlogin_Form::Tlogin_Form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tlogin_Form>())
@@ -35,7 +25,7 @@ Tlogin_Form::Tlogin_Form(AppContext& ctx, QWidget* parent)
     // matching (on Enter and when the focus leaves) follow the completer's
     // case sensitivity, so "ADMIN" never turns into the listed "admin".
     ui->suiComboBox1->completer()->setCaseSensitivity(Qt::CaseSensitive);
-    showStars(ui->suiEdit1);
+    usePasswordStars(ui->suiEdit1);
     setFixedSize(sizeHint());
 
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tlogin_Form::suiButton1Click);

@@ -95,12 +95,8 @@ Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent)
     setTabOrder(ui->suiButton5, grid->view());
     setTabOrder(grid->view(), ui->suiButton1);
 
-    connect(grid, &DataGrid::cellClicked, this, [this](int row, const QString&) {
-        guard(this, [&] { cxGrid1DBTableView1CellClick(row); });
-    });
-    connect(grid, &DataGrid::cellDoubleClicked, this, [this](int row, const QString&) {
-        guard(this, [&] { cxGrid1DBTableView1CellDblClick(row); });
-    });
+    onSignal(grid, &DataGrid::cellClicked, this, &Tcarinfo_form::cxGrid1DBTableView1CellClick);
+    onSignal(grid, &DataGrid::cellDoubleClicked, this, &Tcarinfo_form::cxGrid1DBTableView1CellDblClick);
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcarinfo_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcarinfo_form::suiButton2Click);
     onSignal(ui->suiButton3, &QPushButton::clicked, this, &Tcarinfo_form::suiButton3Click);

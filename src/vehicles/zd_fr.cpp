@@ -42,9 +42,7 @@ Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent)
     grid->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                   | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 
-    connect(ui->tv1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-        guard(this, [&] { tv1Click(node); });
-    });
+    onSignal(ui->tv1, &QTreeWidget::itemClicked, this, &Tzd_form::tv1Click);
     onSignal(ui->SpeedButton1, &QPushButton::clicked, this, &Tzd_form::SpeedButton1Click);
     onSignal(ui->SpeedButton2, &QPushButton::clicked, this, &Tzd_form::SpeedButton2Click);
     onSignal(ui->SpeedButton3, &QPushButton::clicked, this, &Tzd_form::SpeedButton3Click);
