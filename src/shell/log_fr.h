@@ -1,11 +1,14 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
-class DataGrid;
-class QPushButton;
+#include <memory>
+
 struct AppContext;
 namespace data {
 class Query;
+}
+namespace Ui {
+class Tlog_form;
 }
 
 // The operation log viewer: the entries of the most recent days first.
@@ -13,6 +16,7 @@ class Tlog_form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tlog_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tlog_form() override;
 
     void suiButton1Click(); // all entries
     void suiButton2Click(); // close
@@ -22,11 +26,8 @@ protected:
 
 private:
     void FormCreate();
-    void load(const QString& sql);
 
     AppContext& ctx_;
     data::Query* ADOQuery1;
-    DataGrid* cxGrid1;
-    QPushButton* suiButton1;
-    QPushButton* suiButton2;
+    std::unique_ptr<Ui::Tlog_form> ui;
 };
