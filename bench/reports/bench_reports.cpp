@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+using namespace hb;
+
 namespace {
 
 long statusKb(const char* key)

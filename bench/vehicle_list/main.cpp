@@ -22,6 +22,8 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+using namespace hb;
+
 namespace {
 
 QTextStream out(stdout);

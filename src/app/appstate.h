@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace hb {
+
 // Values held for the whole run and never saved: the logged-in user, the
 // copies of settings made at start-up, and what one window hands to a window
 // opened later. Nothing here is cleared when a window closes.
@@ -46,3 +48,5 @@ inline QString applicationTitle()
 {
     return QStringLiteral("货运车辆管理系统");
 }
+
+} // namespace hb

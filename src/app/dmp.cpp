@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace hb {
+
 TDM::TDM(const QString& programDir, AppState& state, QObject* parent)
     : QObject(parent),
       DataBase(this),
@@ -173,3 +175,5 @@ void TDM::writeLog(const QString& sentence)
     state_.pendingLog = sentence;
     insertlog();
 }
+
+} // namespace hb

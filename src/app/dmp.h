@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
+namespace hb {
+
 struct AppState;
 
 // What start-up found wrong; shown by the caller, which knows about windows.
@@ -67,3 +69,5 @@ struct AppContext {
     TDM& dm;
     AppState& state;
 };
+
+} // namespace hb

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace hb {
+
 namespace {
 
 enum class Encoding { Gbk, Utf8, Utf16Le, Utf16Be };
@@ -607,3 +609,5 @@ void IniFile::setIo(Io io)
 {
     io_ = std::move(io);
 }
+
+} // namespace hb

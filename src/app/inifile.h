@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+namespace hb {
+
 // The settings file config.ini, read and written like the Windows profile
 // functions: names are case-insensitive, the first section or key of a name
 // wins, and a write changes only the line of its key, keeping every other
@@ -86,3 +88,5 @@ private:
     Io io_;
     std::unique_ptr<Cache> cache_;
 };
+
+} // namespace hb

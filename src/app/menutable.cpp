@@ -1,5 +1,7 @@
 #include "app/menutable.h"
 
+namespace hb {
+
 namespace {
 
 std::vector<MenuEntry> buildMenu()
@@ -97,3 +99,5 @@ std::vector<bool> toolbarVisibility(const std::vector<bool>& menuVisible)
     }
     return visible;
 }
+
+} // namespace hb

@@ -2,6 +2,8 @@
 #include <QString>
 #include <vector>
 
+namespace hb {
+
 // The main menu in one table: the main window builds its menu and toolbar
 // from it, the login applies rights strings against it and the rights editor
 // builds its tree from it. Position 1 of a rights string is the root of the
@@ -40,3 +42,5 @@ std::vector<bool> menuVisibility(const QString& rights);
 // visibility: a button hides when the item it follows is hidden; exit always
 // shows.
 std::vector<bool> toolbarVisibility(const std::vector<bool>& menuVisible);
+
+} // namespace hb

@@ -3,6 +3,8 @@
 #include "app/appstate.h"
 #include "data/query.h"
 
+namespace hb {
+
 void LoginUser::fillState(AppState& state) const
 {
     state.userCode = code;
@@ -54,3 +56,5 @@ QString Users::rights(const QString& name) const
     q.open();
     return q.recordCount() > 0 ? q.text(QStringLiteral("权限")) : QString();
 }
+
+} // namespace hb

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace hb {
+
 struct AppState;
 namespace data {
 class Database;
@@ -46,3 +48,5 @@ public:
 private:
     data::Database& db_;
 };
+
+} // namespace hb

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+namespace hb {
+
 namespace data {
 
 ColumnKind kindOfDeclaredType(const QString& declared)
@@ -247,3 +249,5 @@ void Transaction::commit()
 }
 
 } // namespace data
+
+} // namespace hb

@@ -9,6 +9,8 @@
 
 struct sqlite3;
 
+namespace hb {
+
 namespace data {
 
 // An error of the database engine or of the data layer; its text is shown to
@@ -104,3 +106,5 @@ private:
 };
 
 } // namespace data
+
+} // namespace hb

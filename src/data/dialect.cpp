@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace hb {
+
 namespace dialect {
 namespace {
 
@@ -471,3 +473,5 @@ SelectPlan planSelect(const QString& text, const Catalog& catalog)
 }
 
 } // namespace dialect
+
+} // namespace hb

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace hb {
+
 // The statements of the program are written in the Access (Jet) dialect; these
 // pure functions turn them into SQLite statements.
 namespace dialect {
@@ -94,3 +96,5 @@ struct SelectPlan {
 SelectPlan planSelect(const QString& sql, const Catalog& catalog);
 
 } // namespace dialect
+
+} // namespace hb

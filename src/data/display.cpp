@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+namespace hb {
+
 namespace data::display {
 namespace {
 
@@ -139,3 +141,5 @@ QString money(double value)
 }
 
 } // namespace data::display
+
+} // namespace hb

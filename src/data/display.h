@@ -5,6 +5,8 @@
 class QDate;
 class QDateTime;
 
+namespace hb {
+
 namespace data {
 
 // How values are written as text, in one place for the lists, the bound
@@ -39,3 +41,5 @@ QString money(double value);
 
 } // namespace display
 } // namespace data
+
+} // namespace hb

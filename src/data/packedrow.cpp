@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <cstring>
 
+namespace hb {
+
 namespace data {
 namespace {
 
@@ -215,3 +217,5 @@ bool isPictureSize(const QByteArray& row, int col, qint64* bytes)
 
 } // namespace PackedRow
 } // namespace data
+
+} // namespace hb

@@ -4,6 +4,8 @@
 
 class QDate;
 
+namespace hb {
+
 namespace data {
 
 // The values of one result row kept in a single allocation: a table of one
@@ -48,3 +50,5 @@ int columns(const QByteArray& row);
 
 } // namespace PackedRow
 } // namespace data
+
+} // namespace hb

@@ -12,6 +12,8 @@
 #include <optional>
 #include <sqlite3.h>
 
+namespace hb {
+
 namespace data {
 namespace {
 
@@ -713,3 +715,5 @@ bool Query::locate(const QString& column, const QVariant& value)
 }
 
 } // namespace data
+
+} // namespace hb

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace hb {
+
 namespace data {
 
 class PackedRowBuilder;
@@ -148,3 +150,5 @@ private:
 };
 
 } // namespace data
+
+} // namespace hb

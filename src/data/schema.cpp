@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+namespace hb {
+
 namespace data::schema {
 namespace {
 
@@ -213,3 +215,5 @@ QStringList createStatements(int version)
 }
 
 } // namespace data::schema
+
+} // namespace hb

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace hb {
+
 namespace data {
 class Database;
 
@@ -75,3 +77,5 @@ QStringList ensure(Database& db, Content content);
 
 } // namespace schema
 } // namespace data
+
+} // namespace hb

@@ -9,6 +9,8 @@
 #include <QList>
 #include <sqlite3.h>
 
+namespace hb {
+
 namespace data::schema {
 namespace {
 
@@ -279,3 +281,5 @@ QStringList ensure(Database& db, Content content)
 }
 
 } // namespace data::schema
+
+} // namespace hb

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <sqlite3.h>
 
+namespace hb {
+
 namespace data {
 
 void ConnectionCloser::operator()(sqlite3* db) const noexcept
@@ -178,3 +180,5 @@ QString Statement::sql() const
 }
 
 } // namespace data
+
+} // namespace hb

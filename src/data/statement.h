@@ -8,6 +8,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace hb {
+
 namespace data {
 
 class Database;
@@ -75,3 +77,5 @@ private:
 };
 
 } // namespace data
+
+} // namespace hb

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace hb {
+
 namespace reports {
 
 namespace {
@@ -162,3 +164,5 @@ QString PreparedReport::textOf(const TextObject& o, int row, int page) const
 }
 
 } // namespace reports
+
+} // namespace hb

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QVariant>
 
+namespace hb {
+
 namespace data {
 class Query;
 }
@@ -69,3 +71,5 @@ private:
 QString formatValue(const QVariant& value, const QString& format);
 
 } // namespace reports
+
+} // namespace hb

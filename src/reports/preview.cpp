@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace hb {
+
 namespace reports {
 
 namespace {
@@ -286,3 +288,5 @@ void ReportPreview::lastPage()
 }
 
 } // namespace reports
+
+} // namespace hb

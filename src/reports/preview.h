@@ -10,6 +10,8 @@ class QPageLayout;
 class QPrinter;
 class QScrollArea;
 
+namespace hb {
+
 namespace reports {
 
 class PreparedReport;
@@ -69,3 +71,5 @@ private:
 };
 
 } // namespace reports
+
+} // namespace hb

@@ -9,6 +9,8 @@
 #include <QPen>
 #include <QPrinter>
 
+namespace hb {
+
 namespace reports {
 
 namespace {
@@ -135,3 +137,5 @@ QImage pageImage(const PreparedReport& report, int page, double dpi)
 }
 
 } // namespace reports
+
+} // namespace hb

@@ -5,6 +5,8 @@ class QPainter;
 class QPrinter;
 class QImage;
 
+namespace hb {
+
 namespace reports {
 
 class PreparedReport;
@@ -25,3 +27,5 @@ bool printPages(const PreparedReport& report, QPrinter& printer);
 QImage pageImage(const PreparedReport& report, int page, double dpi);
 
 } // namespace reports
+
+} // namespace hb

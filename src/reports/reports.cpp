@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
+namespace hb {
+
 namespace reports {
 
 namespace {
@@ -107,3 +109,5 @@ void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetT
 }
 
 } // namespace reports
+
+} // namespace hb

@@ -3,6 +3,9 @@
 #include <QString>
 
 class QWidget;
+
+namespace hb {
+
 struct AppContext;
 
 namespace data {
@@ -27,3 +30,5 @@ void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString&
 void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetTitle);
 
 } // namespace reports
+
+} // namespace hb

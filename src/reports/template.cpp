@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace hb {
+
 namespace reports {
 
 const Band* Template::band(BandKind kind) const
@@ -326,3 +328,5 @@ Template loadTemplate(const QString& path)
 }
 
 } // namespace reports
+
+} // namespace hb

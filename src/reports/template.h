@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace hb {
+
 // A report template: one XML file under Report/ describing the paper, the
 // bands and the text objects printed on them. Lengths are millimetres.
 //
@@ -98,3 +100,5 @@ QString sumColumn(const QString& placeholder);
 QStringList fontFamilies(const QString& preferred = QString());
 
 } // namespace reports
+
+} // namespace hb

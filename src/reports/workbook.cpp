@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace hb {
+
 namespace reports {
 
 namespace {
@@ -241,3 +243,5 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
 }
 
 } // namespace reports
+
+} // namespace hb

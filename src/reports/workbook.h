@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+namespace hb {
+
 namespace data {
 class Query;
 }
@@ -29,3 +31,5 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
 QString sheetName(const QString& title);
 
 } // namespace reports
+
+} // namespace hb

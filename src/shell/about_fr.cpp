@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace hb {
+
 Tabout_form::Tabout_form(AppContext&, QWidget* parent) : ModalDialog(parent)
 {
     setObjectName(QStringLiteral("Tabout_form"));
@@ -32,3 +34,5 @@ Tabout_form::Tabout_form(AppContext&, QWidget* parent) : ModalDialog(parent)
     layout->addWidget(close, 0, Qt::AlignCenter);
     setFixedSize(sizeHint().expandedTo(QSize(420, 260)));
 }
+
+} // namespace hb

@@ -1,6 +1,8 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
+namespace hb {
+
 struct AppContext;
 
 // The about box.
@@ -9,3 +11,5 @@ class Tabout_form : public ModalDialog {
 public:
     explicit Tabout_form(AppContext& ctx, QWidget* parent = nullptr);
 };
+
+} // namespace hb

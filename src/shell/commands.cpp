@@ -11,6 +11,8 @@
 #include <QHash>
 #include <functional>
 
+namespace hb {
+
 namespace commands {
 namespace {
 
@@ -51,3 +53,5 @@ void run(const QString& item, QWidget* opener, AppContext& ctx)
 }
 
 } // namespace commands
+
+} // namespace hb

@@ -2,6 +2,9 @@
 #include <QString>
 
 class QWidget;
+
+namespace hb {
+
 struct AppContext;
 
 // The command of each menu item: opens its window modally, owned by the
@@ -15,3 +18,5 @@ void run(const QString& item, QWidget* opener, AppContext& ctx);
 bool isBuilt(const QString& item);
 
 } // namespace commands
+
+} // namespace hb

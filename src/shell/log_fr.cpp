@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+namespace hb {
+
 Tlog_form::Tlog_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tlog_form>())
 {
@@ -56,3 +58,5 @@ bool Tlog_form::FormKeyPress(QKeyEvent* event)
     }
     return false;
 }
+
+} // namespace hb

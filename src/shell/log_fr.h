@@ -3,12 +3,15 @@
 
 #include <memory>
 
+namespace Ui {
+class Tlog_form;
+}
+
+namespace hb {
+
 struct AppContext;
 namespace data {
 class Query;
-}
-namespace Ui {
-class Tlog_form;
 }
 
 // The operation log viewer: the entries of the most recent days first.
@@ -31,3 +34,5 @@ private:
     data::Query* ADOQuery1;
     std::unique_ptr<Ui::Tlog_form> ui;
 };
+
+} // namespace hb

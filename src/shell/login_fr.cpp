@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QStyle>
 
+namespace hb {
+
 Tlogin_Form::Tlogin_Form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tlogin_Form>())
 {
@@ -101,3 +103,5 @@ void Tlogin_Form::SpeedButton2Click()
 {
     commands::run(QStringLiteral("N28"), this, ctx_);
 }
+
+} // namespace hb

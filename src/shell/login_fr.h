@@ -4,10 +4,13 @@
 #include <QString>
 #include <memory>
 
-struct AppContext;
 namespace Ui {
 class Tlogin_Form;
 }
+
+namespace hb {
+
+struct AppContext;
 
 // The login: lists the users, checks name and password, fills the
 // application state and hands the user's rights string to the main window.
@@ -44,3 +47,5 @@ private:
     QString rights_;
     bool rightsLoaded_ = false;
 };
+
+} // namespace hb

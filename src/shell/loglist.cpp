@@ -2,6 +2,8 @@
 
 #include "data/query.h"
 
+namespace hb {
+
 namespace loglist {
 
 void load(data::Query& query, Statement statement)
@@ -14,3 +16,5 @@ void load(data::Query& query, Statement statement)
 }
 
 } // namespace loglist
+
+} // namespace hb

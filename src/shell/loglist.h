@@ -1,5 +1,7 @@
 #pragma once
 
+namespace hb {
+
 namespace data {
 class Query;
 }
@@ -16,3 +18,5 @@ enum class Statement {
 void load(data::Query& query, Statement statement);
 
 } // namespace loglist
+
+} // namespace hb

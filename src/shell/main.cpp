@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace hb {
+
 void BackgroundImage::setPicture(const QPixmap& picture)
 {
     picture_ = picture;
@@ -173,3 +175,5 @@ QToolButton* TMain_form::toolButton(const QString& name) const
 {
     return findChild<QToolButton*>(name);
 }
+
+} // namespace hb

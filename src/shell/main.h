@@ -4,6 +4,9 @@
 
 class QToolButton;
 class QLabel;
+
+namespace hb {
+
 struct AppContext;
 
 // The picture that fills the window below the toolbar, stretched.
@@ -50,3 +53,5 @@ private:
     BackgroundImage* Image1;
     QLabel* sb1Panel;
 };
+
+} // namespace hb

@@ -13,6 +13,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+namespace hb {
+
 void applySkin(QApplication& app, const QString& skinFile)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -66,3 +68,5 @@ int runProgram(QApplication& app, const QString& programDir)
     main.FormActivate();
     return app.exec();
 }
+
+} // namespace hb

@@ -2,6 +2,9 @@
 #include <QString>
 
 class QApplication;
+
+namespace hb {
+
 class TMain_form;
 struct AppContext;
 
@@ -17,3 +20,5 @@ bool loadQtTranslations();
 // The program from start to end: main window, data module, login, message
 // loop. Returns the exit code.
 int runProgram(QApplication& app, const QString& programDir);
+
+} // namespace hb

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+namespace hb {
+
 namespace {
 
 // Converts bytes between two iconv encodings. A byte sequence that cannot be
@@ -102,3 +104,5 @@ bool isUtf8(const QByteArray& bytes)
 }
 
 } // namespace gbk
+
+} // namespace hb

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace hb {
+
 namespace {
 
 constexpr qsizetype MaxResponse = 16 * 1024 * 1024;
@@ -329,3 +331,5 @@ std::optional<Response> get(const QByteArray& url, int timeoutMs)
 }
 
 } // namespace httpget
+
+} // namespace hb

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace hb {
+
 // A blocking HTTP/1.1 GET that sends the request target exactly as given:
 // "#", "%", "%zz", "+", "&" and "=" go out as they stand (a URL class
 // would drop everything after "#" and re-encode a stray "%"). Used by
@@ -27,3 +29,5 @@ struct Response {
 std::optional<Response> get(const QByteArray& url, int timeoutMs);
 
 } // namespace httpget
+
+} // namespace hb

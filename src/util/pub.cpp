@@ -16,6 +16,8 @@
 #include <chrono>
 #include <random>
 
+namespace hb {
+
 namespace {
 
 int hexDigit(QChar c)
@@ -162,3 +164,5 @@ QString HttpGetText(const QString& url, int timeoutMs)
 }
 
 } // namespace pub
+
+} // namespace hb

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace hb {
+
 // Shared routines: serial letters, waiting, hexadecimal text, the settings
 // cipher, the machine's address and a blocking HTTP GET.
 namespace pub {
@@ -40,3 +42,5 @@ QString LocalIPAddress();
 QString HttpGetText(const QString& url, int timeoutMs = 30000);
 
 } // namespace pub
+
+} // namespace hb

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+namespace hb {
 
 namespace carfields {
 namespace {
@@ -205,3 +206,5 @@ QVariant entryValue(const Field& field, const QWidget* box)
 }
 
 } // namespace carfields
+
+} // namespace hb

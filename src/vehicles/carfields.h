@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace hb {
+
 // The boxes of a vehicle record, shared by the entry window and the edit
 // window: which column each box feeds, how the entry window converts its
 // text, what it starts with and what it keeps after a save. Both windows
@@ -70,3 +72,5 @@ QVariant entryValue(const Field& field, const QWidget* box);
 bool parseWholeNumber(const QString& text, qlonglong* value);
 
 } // namespace carfields
+
+} // namespace hb

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QLineEdit>
 
+namespace hb {
 
 using carfields::Entry;
 using carfields::Field;
@@ -180,3 +181,5 @@ void Tcarinfo_add::cxImage3DblClick()
 {
     openModal<Timage_form>(this, ui->cxImage3);
 }
+
+} // namespace hb

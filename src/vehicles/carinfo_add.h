@@ -5,10 +5,13 @@
 #include <memory>
 
 class QWidget;
-struct AppContext;
 namespace Ui {
 class Tcarinfo_add;
 }
+
+namespace hb {
+
+struct AppContext;
 
 // The new vehicle entry window: stays open for any number of vehicles; after
 // each stored vehicle it clears most boxes and offers the next archive number.
@@ -37,3 +40,5 @@ private:
     std::unique_ptr<Ui::Tcarinfo_add> ui;
     VehicleStore store_;
 };
+
+} // namespace hb

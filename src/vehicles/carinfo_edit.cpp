@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+namespace hb {
+
 Tcarinfo_edit::Tcarinfo_edit(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_edit>()), store_(ctx.dm)
 {
@@ -121,3 +123,5 @@ void Tcarinfo_edit::cxDBImage3DblClick()
 {
     viewPicture(ui->cxDBImage3);
 }
+
+} // namespace hb

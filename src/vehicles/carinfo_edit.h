@@ -4,14 +4,17 @@
 
 #include <memory>
 
+namespace Ui {
+class Tcarinfo_edit;
+}
+
+namespace hb {
+
 class Binder;
 class PhotoBox;
 struct AppContext;
 namespace data {
 class Query;
-}
-namespace Ui {
-class Tcarinfo_edit;
 }
 
 // The vehicle edit window: the record whose serial the vehicle list left in
@@ -40,3 +43,5 @@ private:
     data::Query* ADOQuery1;
     Binder* DataSource1;
 };
+
+} // namespace hb

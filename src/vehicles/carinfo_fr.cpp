@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace hb {
+
 namespace {
 
 QString s(const char* utf8)
@@ -228,3 +230,5 @@ void Tcarinfo_form::suiEdit1Exit()
 {
     loaddb(ui->rb1->isChecked() ? carlist::Statement::Search : carlist::Statement::JoinedSearch, ui->suiEdit1->text());
 }
+
+} // namespace hb

@@ -5,12 +5,15 @@
 
 #include <memory>
 
+namespace Ui {
+class Tcarinfo_form;
+}
+
+namespace hb {
+
 struct AppContext;
 namespace data {
 class Query;
-}
-namespace Ui {
-class Tcarinfo_form;
 }
 
 // The vehicle list: the home of the vehicle archive. Lists the vehicles alone
@@ -53,3 +56,5 @@ private:
     QString searchText_;
     QString selected_;
 };
+
+} // namespace hb

@@ -2,6 +2,8 @@
 
 #include "data/query.h"
 
+namespace hb {
+
 namespace carlist {
 namespace {
 
@@ -68,3 +70,5 @@ void load(data::Query& query, Statement statement, const QString& searchText)
 }
 
 } // namespace carlist
+
+} // namespace hb

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace hb {
+
 namespace data {
 class Query;
 }
@@ -33,3 +35,5 @@ QString pattern(const QString& searchText);
 void load(data::Query& query, Statement statement, const QString& searchText = QString());
 
 } // namespace carlist
+
+} // namespace hb

@@ -4,6 +4,8 @@
 #include "data/query.h"
 #include "util/error.h"
 
+namespace hb {
+
 namespace {
 QString s(const char* utf8)
 {
@@ -102,3 +104,5 @@ DictionaryStore::Removal DictionaryStore::remove(int row)
     list_->remove();
     return Removal::Deleted;
 }
+
+} // namespace hb

@@ -3,6 +3,9 @@
 #include <QStringList>
 
 class QObject;
+
+namespace hb {
+
 namespace data {
 class Database;
 class Query;
@@ -50,3 +53,5 @@ public:
 private:
     data::Query* list_;
 };
+
+} // namespace hb

@@ -4,6 +4,8 @@
 
 #include <QVBoxLayout>
 
+namespace hb {
+
 Timage_form::Timage_form(PhotoBox* bound, QWidget* parent) : ModalDialog(parent), bound_(bound)
 {
     setObjectName(QStringLiteral("Timage_form"));
@@ -28,3 +30,5 @@ void Timage_form::pictureEdited()
     bound_->setPicture(cxDBImage1->picture());
     emit bound_->edited();
 }
+
+} // namespace hb

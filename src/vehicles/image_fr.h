@@ -1,6 +1,8 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
+namespace hb {
+
 class PhotoBox;
 
 // The picture viewer: one photo of the record large, not stretched. It works
@@ -18,3 +20,5 @@ private:
 
     PhotoBox* bound_;
 };
+
+} // namespace hb

@@ -10,6 +10,8 @@
 
 #include <QDate>
 
+namespace hb {
+
 namespace {
 QString s(const char* utf8)
 {
@@ -93,3 +95,5 @@ void Tpl_form::suiButton5Click()
 {
     close();
 }
+
+} // namespace hb

@@ -4,12 +4,15 @@
 
 #include <memory>
 
-class DateBox;
 class QPushButton;
-struct AppContext;
 namespace Ui {
 class Tpl_form;
 }
+
+namespace hb {
+
+class DateBox;
+struct AppContext;
 
 // The batch date window: sets one date column of every selected vehicle
 // (选择 = 1) to one date, one statement per button; eight dates of the
@@ -44,3 +47,5 @@ private:
     VehicleStore store_;
     QList<Row> rows_;
 };
+
+} // namespace hb

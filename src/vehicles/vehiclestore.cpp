@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace hb {
+
 namespace {
 
 QString s(const char* utf8)
@@ -206,3 +208,5 @@ QString VehicleStore::newSerial()
     }
     throw hb::Error(s("无法生成新的序列号"));
 }
+
+} // namespace hb

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace hb {
+
 class TDM;
 namespace data {
 class Query;
@@ -102,3 +104,5 @@ private:
 
     TDM& dm_;
 };
+
+} // namespace hb

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+namespace hb {
+
 namespace {
 QString s(const char* utf8)
 {
@@ -110,3 +112,5 @@ void Tzd_form::SpeedButton4Click()
 {
     close();
 }
+
+} // namespace hb

@@ -5,10 +5,13 @@
 #include <memory>
 
 class QTreeWidgetItem;
-struct AppContext;
 namespace Ui {
 class Tzd_form;
 }
+
+namespace hb {
+
+struct AppContext;
 
 // The data dictionary: the pick lists of the vehicle entry window (plate
 // prefixes, brands, insurers), one list per category of the tree.
@@ -33,3 +36,5 @@ private:
     std::unique_ptr<Ui::Tzd_form> ui;
     DictionaryStore store_;
 };
+
+} // namespace hb

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+namespace hb {
+
 Binder::Binder(data::Query* query, QObject* parent) : QObject(parent), query_(query) {}
 
 void Binder::add(Binding b)
@@ -217,3 +219,5 @@ void Binder::setReadOnly(bool readOnly)
     for (const Binding& b : bindings_)
         b.setReadOnly(readOnly);
 }
+
+} // namespace hb

@@ -12,6 +12,9 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
+
+namespace hb {
+
 class DateBox;
 class PhotoBox;
 
@@ -90,3 +93,5 @@ private:
     std::vector<Binding> bindings_;
     bool filling_ = false;
 };
+
+} // namespace hb

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
+namespace hb {
+
 namespace {
 
 QString cleaned(QString text)
@@ -53,3 +55,5 @@ QString boxLabel(const QWidget* box, const QString& fallback)
         return cleaned(label->text());
     return fallback.isEmpty() ? box->objectName() : fallback;
 }
+
+} // namespace hb

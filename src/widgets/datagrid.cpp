@@ -12,6 +12,8 @@
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
+namespace hb {
+
 namespace {
 
 // Sorts by raw values: numbers and dates as such, texts in pinyin order.
@@ -245,3 +247,5 @@ void DataGrid::onCurrentChanged(const QModelIndex& current)
         }
     }
 }
+
+} // namespace hb

@@ -5,6 +5,9 @@
 #include <QWidget>
 
 class QSortFilterProxyModel;
+
+namespace hb {
+
 class GridFooter;
 
 // A footer cell under the column of a field: the number of rows or the sum of
@@ -64,3 +67,5 @@ private:
     QSortFilterProxyModel* proxy_;
     GridFooter* footer_;
 };
+
+} // namespace hb

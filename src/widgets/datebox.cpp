@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QValidator>
 
+namespace hb {
+
 const QString DateBox::Format = QStringLiteral("yyyy-MM-dd");
 
 namespace {
@@ -218,3 +220,5 @@ void DateBox::keyPressEvent(QKeyEvent* event)
     }
     QLineEdit::keyPressEvent(event);
 }
+
+} // namespace hb

@@ -4,6 +4,8 @@
 
 class QCalendarWidget;
 
+namespace hb {
+
 // The date box of every window: a text box that takes a date typed as
 // "yyyy-MM-dd" from any position of the cursor, with a calendar button.
 //
@@ -71,3 +73,5 @@ private:
     QCalendarWidget* calendar_ = nullptr;
     bool fresh_ = true; // the next typed character replaces the whole text
 };
+
+} // namespace hb

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace hb {
+
 // The general error handler: runs one command; an error stops the command and
 // is shown in an error box; the window stays open and nothing already done is
 // undone. No exception leaves a Qt event handler.
@@ -39,3 +41,5 @@ QMetaObject::Connection onSignal(Sender* sender, Signal signal, Window* window, 
         guard(window, [&] { (window->*handler)(std::forward<Args>(args)...); });
     });
 }
+
+} // namespace hb

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+namespace hb {
+
 namespace {
 ModalRunner& runner()
 {
@@ -75,3 +77,5 @@ void setModalRunner(ModalRunner r)
 {
     runner() = std::move(r);
 }
+
+} // namespace hb

@@ -5,6 +5,8 @@
 
 class QKeyEvent;
 
+namespace hb {
+
 // Base of every window: it sees every key before its controls. Esc closes the
 // window (unsaved input is dropped); Enter is swallowed and moves the focus to
 // the next control in tab order, except in multi-line text boxes. Windows
@@ -38,3 +40,5 @@ int openModal(QWidget* opener, Args&&... args)
     W window(std::forward<Args>(args)..., opener);
     return execModal(&window);
 }
+
+} // namespace hb

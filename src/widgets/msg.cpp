@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace hb {
+
 namespace msg {
 namespace {
 
@@ -122,3 +124,5 @@ QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
 }
 
 } // namespace msg
+
+} // namespace hb

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace hb {
+
 // Every message, input box and file dialog of the program goes through here:
 // captions "警告", "错误", "信息", "提示"; buttons "确定" and "取消".
 namespace msg {
@@ -40,3 +42,5 @@ using Responder = std::function<QVariant(const Prompt&)>;
 void setResponder(Responder responder);
 
 } // namespace msg
+
+} // namespace hb

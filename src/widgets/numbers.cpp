@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+namespace hb {
+
 namespace numbers {
 
 bool parse(const QString& text, Kind kind, double* value, QString* why)
@@ -43,3 +45,5 @@ double read(const QString& text, const QString& label, Kind kind)
 }
 
 } // namespace numbers
+
+} // namespace hb

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace hb {
+
 // The one rule for a number typed into a box (tonnage, amounts, years): a
 // decimal number with "." as separator, an optional sign and blanks around
 // it, whatever the machine's locale. Refused: empty text, other characters,
@@ -25,3 +27,5 @@ bool parse(const QString& text, Kind kind, double* value, QString* why = nullptr
 double read(const QString& text, const QString& label, Kind kind = Kind::Number);
 
 } // namespace numbers
+
+} // namespace hb

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace hb {
+
 namespace {
 class ExitFilter : public QObject {
 public:
@@ -28,3 +30,5 @@ void onExit(QWidget* box, std::function<void()> handler)
 {
     box->installEventFilter(new ExitFilter(box, std::move(handler)));
 }
+
+} // namespace hb

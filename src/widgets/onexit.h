@@ -4,7 +4,11 @@
 
 class QWidget;
 
+namespace hb {
+
 // Runs a handler whenever a box loses the keyboard focus (its "exit"), also
 // when its text did not change; the handler runs inside the general error
 // handler of the box's window.
 void onExit(QWidget* box, std::function<void()> handler);
+
+} // namespace hb

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QProxyStyle>
 
+namespace hb {
+
 namespace {
 
 // The current application style, except that password boxes show "*".
@@ -42,3 +44,5 @@ void usePasswordStars(QLineEdit* box)
     box->setEchoMode(QLineEdit::Password);
     box->setStyle(starStyle());
 }
+
+} // namespace hb

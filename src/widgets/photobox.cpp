@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPainter>
 
+namespace hb {
+
 PhotoBox::PhotoBox(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::StyledPanel);
@@ -136,3 +138,5 @@ void PhotoBox::contextMenuEvent(QContextMenuEvent* event)
         removePicture();
     }
 }
+
+} // namespace hb

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QPixmap>
 
+namespace hb {
+
 // A picture box: shows a JPEG stretched to the box, double-click to view it,
 // a context menu to load a picture from a file or remove it. Any picture
 // format the user picks is stored as JPEG.
@@ -49,3 +51,5 @@ private:
     bool readOnly_ = false;
     bool stretch_ = true;
 };
+
+} // namespace hb

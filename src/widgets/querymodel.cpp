@@ -4,6 +4,7 @@
 #include "data/query.h"
 #include "util/error.h"
 
+namespace hb {
 
 QueryModel::QueryModel(data::Query* query, QObject* parent) : QAbstractTableModel(parent), query_(query)
 {
@@ -192,3 +193,5 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
     }
     return true;
 }
+
+} // namespace hb

@@ -4,6 +4,8 @@
 #include <QList>
 #include <functional>
 
+namespace hb {
+
 namespace data {
 class Query;
 }
@@ -71,3 +73,5 @@ private:
     bool pendingRow_ = false; // a row being appended is shown last
     std::function<QColor(int, const QString&)> color_;
 };
+
+} // namespace hb

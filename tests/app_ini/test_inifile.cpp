@@ -15,6 +15,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace hb;
+
 namespace {
 
 // GB18030 bytes written out by hand, so the fixtures do not depend on the

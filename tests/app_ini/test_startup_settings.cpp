@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+using namespace hb;
+
 namespace {
 
 bool writeBytes(const QString& path, const QByteArray& bytes)

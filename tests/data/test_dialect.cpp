@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace hb;
+
 class TestDialect : public QObject {
     Q_OBJECT
 

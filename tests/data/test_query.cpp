@@ -10,6 +10,8 @@
 #include <QTest>
 #include <sqlite3.h>
 
+using namespace hb;
+
 using data::Query;
 
 class TestQuery : public QObject {

@@ -13,6 +13,8 @@
 #include <limits>
 #include <sqlite3.h>
 
+using namespace hb;
+
 namespace {
 
 // The rows of a statement, the columns of each joined by "|".

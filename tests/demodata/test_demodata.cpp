@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QTest>
 
+using namespace hb;
+
 class TestDemoData : public QObject {
     Q_OBJECT
 

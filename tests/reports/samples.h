@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+namespace hb {
+
 namespace samples {
 
 inline QString plate(int i)
@@ -81,3 +83,5 @@ inline QString zipEntry(const QString& zip, const QString& entry)
 }
 
 } // namespace samples
+
+} // namespace hb

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace hb;
+
 using namespace reports;
 
 namespace {

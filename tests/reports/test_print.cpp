@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace hb;
+
 using namespace reports;
 
 namespace {

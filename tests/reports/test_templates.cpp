@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTest>
 
+using namespace hb;
+
 using namespace reports;
 
 Q_DECLARE_METATYPE(QList<QVariant>)

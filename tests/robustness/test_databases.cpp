@@ -15,6 +15,8 @@
 #include <QTest>
 #include <sqlite3.h>
 
+using namespace hb;
+
 namespace {
 
 enum class Damage { Truncated, RandomBytes, ZeroedPage, TextFile, EmptyFile, Foreign, Newer, ReadOnly };

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+using namespace hb;
+
 namespace {
 
 const QByteArray Gbk = QByteArrayLiteral("\xCA\xAF\xD1\xA6"); // 石薛 in GBK, also valid UTF-8

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using namespace hb;
+
 using namespace reports;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <limits>
 
+using namespace hb;
+
 using data::Query;
 
 class TestValues : public QObject {

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace hb;
+
 namespace {
 const QString R1 = QStringLiteral("1") + QString(43, QLatin1Char('0'));
 const QString R2 = QString(44, QLatin1Char('1'));

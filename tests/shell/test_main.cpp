@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace hb;
+
 namespace {
 // A rights string granting exactly the given positions (counted from 1).
 QString granting(std::initializer_list<int> positions, int length = 44)

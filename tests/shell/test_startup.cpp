@@ -16,6 +16,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace hb;
+
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using namespace hb;
+
 class TestUsers : public QObject {
     Q_OBJECT
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace hb {
+
 // The control with this object name; a missing control ends the test program.
 template <class T>
 T* child(QWidget* window, const QString& name)
@@ -43,3 +45,5 @@ inline void leave(QWidget* box)
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(box, &out);
 }
+
+} // namespace hb

@@ -9,6 +9,8 @@
 
 #include "data/query.h"
 
+namespace hb {
+
 namespace {
 std::unique_ptr<TDM> makeDm(const QTemporaryDir& dir, AppState& state)
 {
@@ -89,3 +91,5 @@ QStringList ModalDriver::texts() const
         t << p.text;
     return t;
 }
+
+} // namespace hb

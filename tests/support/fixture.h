@@ -11,6 +11,8 @@
 
 class QDialog;
 
+namespace hb {
+
 // A temporary program directory with a fresh DB.mdb and config.ini, a data
 // module on it and an application state; removed afterwards.
 class ProgramDirFixture {
@@ -62,3 +64,5 @@ private:
     QList<QVariant> answers_;
     QList<std::function<int(QDialog*)>> modals_;
 };
+
+} // namespace hb

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace hb;
+
 namespace {
 
 // The cipher by hand: every byte of text XOR all bytes of an ASCII key.

@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+using namespace hb;
+
 namespace {
 
 const QStringList dateColumns{

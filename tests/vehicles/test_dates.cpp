@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace hb;
+
 namespace {
 
 void show(QDialog& w)

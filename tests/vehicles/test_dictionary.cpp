@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using namespace hb;
+
 namespace {
 
 // Clicks a node of the tree by its text.

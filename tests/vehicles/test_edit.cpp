@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace hb;
+
 namespace {
 
 QByteArray jpeg(Qt::GlobalColor colour)

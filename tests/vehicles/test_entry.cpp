@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace hb;
+
 namespace {
 
 QString boxValue(QWidget* window, const char* name)

@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+using namespace hb;
+
 namespace {
 
 // Three vehicles: 冀A11111 driven by two practitioners, 冀B22222 by none,

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace hb;
+
 namespace {
 
 NewVehicle vehicle(qlonglong number, const QString& owner, const QString& plate, const QString& trailer = QString())

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace hb;
+
 class TestBoxes : public QObject {
     Q_OBJECT
 

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace hb;
+
 namespace {
 
 // A window as the vehicle windows lay them out: a text box, then a labelled

@@ -10,6 +10,8 @@
 #include <QSortFilterProxyModel>
 #include <QTest>
 
+using namespace hb;
+
 class TestGrid : public QObject {
     Q_OBJECT
 

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace hb;
+
 using numbers::Kind;
 
 class TestNumbers : public QObject {

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace hb;
+
 namespace {
 
 // A list window with row-click handlers of every shape.

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <random>
 
+namespace hb {
+
 namespace demodata {
 namespace {
 
@@ -346,3 +348,5 @@ Result fill(data::Database& db, const Options& o)
 }
 
 } // namespace demodata
+
+} // namespace hb

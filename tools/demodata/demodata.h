@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QDate>
 
+namespace hb {
+
 namespace data {
 class Database;
 }
@@ -38,3 +40,5 @@ Result fill(data::Database& db, const Options& options);
 QByteArray samplePhoto(int variant, int bytes);
 
 } // namespace demodata
+
+} // namespace hb

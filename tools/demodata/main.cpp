@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+using namespace hb;
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
