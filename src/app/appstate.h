@@ -3,16 +3,19 @@
 
 namespace hb {
 
-// Values held for the whole run and never saved: the logged-in user, the
-// copies of settings made at start-up, and what one window hands to a window
-// opened later. Nothing here is cleared when a window closes.
-struct AppState {
-    // Login.
+// The login values: those of the USERS row the user logged in with.
+struct LoginUser {
     QString userCode;   // 助记码
     QString userName;   // 姓名
     QString department; // 部门
     QString password;   // 口令
     QString mayEdit;    // 修改档案
+};
+
+// Values held for the whole run and never saved: the logged-in user, the
+// copies of settings made at start-up, and what one window hands to a window
+// opened later. Nothing here is cleared when a window closes.
+struct AppState : LoginUser {
 
     // Copies of config.ini made at start-up.
     QString companyName;     // gs

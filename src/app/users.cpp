@@ -5,15 +5,6 @@
 
 namespace hb {
 
-void LoginUser::fillState(AppState& state) const
-{
-    state.userCode = code;
-    state.userName = name;
-    state.department = department;
-    state.password = password;
-    state.mayEdit = mayEdit;
-}
-
 QStringList Users::names() const
 {
     data::Query q(db_);

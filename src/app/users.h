@@ -1,26 +1,15 @@
 #pragma once
+#include "app/appstate.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace hb {
 
-struct AppState;
 namespace data {
 class Database;
 }
-
-// The login's values of one USERS row.
-struct LoginUser {
-    QString code;       // 助记码
-    QString name;       // 姓名
-    QString department; // 部门
-    QString password;   // 口令
-    QString mayEdit;    // 修改档案
-
-    // Copies the values into the application state's login values.
-    void fillState(AppState& state) const;
-};
 
 // The user table as the login reads it. Names are compared exactly: upper
 // and lower case matter everywhere.

@@ -81,7 +81,7 @@ void Tlogin_Form::suiButton1Click()
         ui->suiEdit1->setFocus();
         return;
     }
-    user->fillState(ctx_.state);
+    static_cast<LoginUser&>(ctx_.state) = *user;
     loadright();
     accept();
 }

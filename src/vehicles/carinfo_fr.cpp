@@ -14,6 +14,7 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
+#include "util/text.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -25,49 +26,44 @@ namespace hb {
 
 namespace {
 
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // The columns of the list, in order; the heading is the field name unless a
 // caption is given.
 QList<GridColumn> listColumns()
 {
     QList<GridColumn> c;
-    c << GridColumn{s("选择"), {}, {}, true, 48};
-    c << GridColumn{s("编号"), s("档案号"), {}, false, 70};
-    c << GridColumn{s("姓名"), {}, {}, false, 0};
-    c << GridColumn{s("手机号"), {}, {}, false, 100};
-    c << GridColumn{s("地址"), {}, {}, false, 160};
-    c << GridColumn{s("身份证号"), {}, {}, false, 150};
+    c << GridColumn{u8("选择"), {}, {}, true, 48};
+    c << GridColumn{u8("编号"), u8("档案号"), {}, false, 70};
+    c << GridColumn{u8("姓名"), {}, {}, false, 0};
+    c << GridColumn{u8("手机号"), {}, {}, false, 100};
+    c << GridColumn{u8("地址"), {}, {}, false, 160};
+    c << GridColumn{u8("身份证号"), {}, {}, false, 150};
     for (const char* f : {"车号", "车型", "吨位", "颜色", "发动机号", "车架号", "挂车号", "车型挂", "吨位挂",
                           "颜色挂", "车架号挂", "行车证注册日期", "行车证年审日期", "营运证号", "营运证号挂",
                           "营运证年审日期"})
-        c << GridColumn{s(f), {}, {}, false, 0};
-    c << GridColumn{s("所属公司1"), s("交强险公司"), {}, false, 0};
-    c << GridColumn{s("保险金额1"), s("保险金额"), {}, false, 0};
-    c << GridColumn{s("车船使用税"), {}, {}, false, 0};
-    c << GridColumn{s("到期时间"), {}, {}, false, 0};
-    c << GridColumn{s("所属公司2"), s("商业险公司"), {}, false, 0};
-    c << GridColumn{s("保险金额2"), s("保险金额"), {}, false, 0};
-    c << GridColumn{s("到期日期"), {}, {}, false, 0};
-    c << GridColumn{s("人员综合险单号"), s("人员险所属公司"), {}, false, 0};
+        c << GridColumn{u8(f), {}, {}, false, 0};
+    c << GridColumn{u8("所属公司1"), u8("交强险公司"), {}, false, 0};
+    c << GridColumn{u8("保险金额1"), u8("保险金额"), {}, false, 0};
+    c << GridColumn{u8("车船使用税"), {}, {}, false, 0};
+    c << GridColumn{u8("到期时间"), {}, {}, false, 0};
+    c << GridColumn{u8("所属公司2"), u8("商业险公司"), {}, false, 0};
+    c << GridColumn{u8("保险金额2"), u8("保险金额"), {}, false, 0};
+    c << GridColumn{u8("到期日期"), {}, {}, false, 0};
+    c << GridColumn{u8("人员综合险单号"), u8("人员险所属公司"), {}, false, 0};
     for (const char* f : {"人员综合险金额", "人员综合险到期"})
-        c << GridColumn{s(f), {}, {}, false, 0};
-    c << GridColumn{s("货物险单号"), s("货物险公司"), {}, false, 0};
+        c << GridColumn{u8(f), {}, {}, false, 0};
+    c << GridColumn{u8("货物险单号"), u8("货物险公司"), {}, false, 0};
     for (const char* f : {"货物险金额", "货物险到期", "担保姓名", "担保电话", "消费贷款日期", "每月还款日期",
                           "行车证年审日期挂", "营运证年审日期挂"})
-        c << GridColumn{s(f), {}, {}, false, 0};
-    c << GridColumn{s("到期时间挂"), s("交强险到期挂"), {}, false, 0};
-    c << GridColumn{s("到期日期挂"), s("商业险到期挂"), {}, false, 0};
-    c << GridColumn{s("挂靠日期"), {}, {}, false, 0};
-    c << GridColumn{s("挂靠到期日期"), s("挂靠到期"), {}, false, 0};
-    c << GridColumn{s("备注"), {}, {}, false, 200};
-    c << GridColumn{s("还款总金额"), {}, data::display::MoneyFormat, false, 0};
+        c << GridColumn{u8(f), {}, {}, false, 0};
+    c << GridColumn{u8("到期时间挂"), u8("交强险到期挂"), {}, false, 0};
+    c << GridColumn{u8("到期日期挂"), u8("商业险到期挂"), {}, false, 0};
+    c << GridColumn{u8("挂靠日期"), {}, {}, false, 0};
+    c << GridColumn{u8("挂靠到期日期"), u8("挂靠到期"), {}, false, 0};
+    c << GridColumn{u8("备注"), {}, {}, false, 200};
+    c << GridColumn{u8("还款总金额"), {}, data::display::MoneyFormat, false, 0};
     for (const char* f : {"超赔险公司", "超赔险金额", "超赔险到期", "保费总额", "已交保费", "未交保费", "贷款金额",
                           "贷款年限", "所属银行", "驾驶员姓名", "驾驶员电话"})
-        c << GridColumn{s(f), {}, {}, false, 0};
+        c << GridColumn{u8(f), {}, {}, false, 0};
     return c;
 }
 
@@ -77,11 +73,11 @@ Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcarinfo_form>()), store_(ctx.dm)
 {
     ui->setupUi(this);
-    QFont title(s("黑体"));
+    QFont title(u8("黑体"));
     title.setPixelSize(29);
     title.setBold(true);
     ui->Label1->setFont(title);
-    QFont searchFont(s("宋体"));
+    QFont searchFont(u8("宋体"));
     searchFont.setPixelSize(14);
     searchFont.setBold(true);
     ui->suiEdit1->setFont(searchFont);
@@ -93,7 +89,7 @@ Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent)
     grid->setQuery(ADOQuery1);
     grid->setColumns(listColumns());
     grid->setCheckEditable(true);
-    grid->setFooter({{s("选择"), FooterCell::Count, {}}});
+    grid->setFooter({{u8("选择"), FooterCell::Count, {}}});
     setTabOrder(ui->suiButton5, grid->view());
     setTabOrder(grid->view(), ui->suiButton1);
 
@@ -138,7 +134,7 @@ void Tcarinfo_form::loaddb(carlist::Statement statement, const QString& searchTe
     statement_ = statement;
     searchText_ = searchText;
     carlist::load(*ADOQuery1, statement, searchText);
-    if (!selected.isEmpty() && ADOQuery1->locate(s("序列号"), selected)) {
+    if (!selected.isEmpty() && ADOQuery1->locate(u8("序列号"), selected)) {
         selected_ = selected;
         QAbstractItemView* view = ui->cxGrid1->view();
         view->setCurrentIndex(view->model()->index(ui->cxGrid1->viewRow(ADOQuery1->row()), 1));
@@ -152,7 +148,7 @@ void Tcarinfo_form::reload()
 
 void Tcarinfo_form::cxGrid1DBTableView1CellClick(int row)
 {
-    const int col = ADOQuery1->columnIndex(s("序列号"));
+    const int col = ADOQuery1->columnIndex(u8("序列号"));
     if (row < 0 || row >= ADOQuery1->recordCount() || col < 0)
         return;
     ADOQuery1->setRow(row);
@@ -178,10 +174,10 @@ void Tcarinfo_form::suiButton2Click()
     // Only the vehicle clicked is deleted, whatever row the cursor, a sort or
     // a reload has made current since; the question names it.
     if (selected_.isEmpty()) {
-        msg::warning(this, s("请先选择一个车辆信息！"));
+        msg::warning(this, u8("请先选择一个车辆信息！"));
         return;
     }
-    const QString gone = s("找不到这辆车的档案（可能已被删除），没有删除任何车辆！");
+    const QString gone = u8("找不到这辆车的档案（可能已被删除），没有删除任何车辆！");
     const std::optional<VehicleName> vehicle = store_.find(selected_);
     if (!vehicle) {
         msg::warning(this, gone);
@@ -195,7 +191,7 @@ void Tcarinfo_form::suiButton2Click()
     // The joined view may list the vehicle once more for another practitioner.
     reload();
     if (deleted)
-        msg::info(this, s("信息删除成功！"));
+        msg::info(this, u8("信息删除成功！"));
     else
         msg::warning(this, gone);
 }
@@ -204,7 +200,7 @@ void Tcarinfo_form::suiButton3Click()
 {
     const QString report = ui->rb1->isChecked() ? QStringLiteral("cxcl.fr3") : QStringLiteral("cx.fr3");
     reports::PrintThroughTemplate(this, ctx_, report, *ADOQuery1,
-                                  {{QStringLiteral("memo2"), ctx_.state.companyName + s("车辆档案台账报表")}});
+                                  {{QStringLiteral("memo2"), ctx_.state.companyName + u8("车辆档案台账报表")}});
 }
 
 void Tcarinfo_form::suiButton4Click()
@@ -214,7 +210,7 @@ void Tcarinfo_form::suiButton4Click()
 
 void Tcarinfo_form::suiButton5Click()
 {
-    reports::ExportListToExcel(this, *ADOQuery1, s("车辆档案"));
+    reports::ExportListToExcel(this, *ADOQuery1, u8("车辆档案"));
 }
 
 void Tcarinfo_form::suiButton6Click()

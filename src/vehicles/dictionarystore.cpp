@@ -3,15 +3,11 @@
 #include "data/display.h"
 #include "data/query.h"
 #include "util/error.h"
+#include "util/text.h"
 
 namespace hb {
 
 namespace {
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 void select(data::Query& q, const QString& category)
 {
     q.close();
@@ -30,12 +26,12 @@ DictionaryStore::DictionaryStore(data::Database& db, QObject* owner) : list_(new
 
 QString DictionaryStore::rootName()
 {
-    return s("数据字典");
+    return u8("数据字典");
 }
 
 QStringList DictionaryStore::categories()
 {
-    return {s("车牌号码"), s("车辆厂牌"), s("保险公司")};
+    return {u8("车牌号码"), u8("车辆厂牌"), u8("保险公司")};
 }
 
 QStringList DictionaryStore::pickList(data::Database& db, const QString& category)
@@ -44,7 +40,7 @@ QStringList DictionaryStore::pickList(data::Database& db, const QString& categor
     select(q, category);
     QStringList names;
     for (q.first(); !q.eof(); q.next())
-        names << q.text(s("名称")).trimmed();
+        names << q.text(u8("名称")).trimmed();
     return names;
 }
 
@@ -61,11 +57,11 @@ void DictionaryStore::load(const QString& category)
 void DictionaryStore::add(const QString& category)
 {
     if (!isLoaded())
-        throw hb::Error(s("请先在左边选择一个类别！"));
+        throw hb::Error(u8("请先在左边选择一个类别！"));
     save();
     list_->append();
-    list_->setField(s("类别"), category);
-    list_->setField(s("名称"), s("新名称"));
+    list_->setField(u8("类别"), category);
+    list_->setField(u8("名称"), u8("新名称"));
 }
 
 bool DictionaryStore::save()
@@ -86,10 +82,10 @@ QString DictionaryStore::nameAt(int row) const
     if (!isLoaded() || row < 0)
         return QString();
     if (row == pendingRow() || (row == list_->row() && list_->state() == data::Query::State::Edit))
-        return list_->text(s("名称"));
+        return list_->text(u8("名称"));
     if (row >= list_->recordCount())
         return QString();
-    return data::display::text(list_->value(row, list_->columnIndex(s("名称"))));
+    return data::display::text(list_->value(row, list_->columnIndex(u8("名称"))));
 }
 
 DictionaryStore::Removal DictionaryStore::remove(int row)

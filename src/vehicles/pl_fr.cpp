@@ -7,17 +7,11 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
+#include "util/text.h"
 
 #include <QDate>
 
 namespace hb {
-
-namespace {
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 Tpl_form::Tpl_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tpl_form>()), store_(ctx.dm)
@@ -26,20 +20,20 @@ Tpl_form::Tpl_form(AppContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("Tpl_form"));
 
     rows_ = {
-        {ui->cxDateEdit3, ui->suiButton10, s("行车证年审日期"), s("行车证审验日期更新成功！")},
-        {ui->cxDateEdit1, ui->suiButton11, s("营运证年审日期"), s("营运证审验日期更新成功！")},
-        {ui->cxDateEdit2, ui->suiButton12, s("二级维护日期"), s("二级维护日期更新成功！")},
-        {ui->cxDateEdit8, ui->suiButton13, s("下次到期日期"), s("二级维护日期更新成功！")},
-        {ui->cxDateEdit18, ui->suiButton18, s("到期时间"), s("交强险到期日期更新成功！")},
-        {ui->cxDateEdit19, ui->suiButton19, s("到期日期"), s("商业险到期时间更新成功！")},
-        {ui->cxDateEdit4, ui->suiButton4, s("罐体检验日期"), s("罐体检测日期更新成功！")},
-        {ui->cxDateEdit9, ui->suiButton21, s("罐体下次检验日期"), s("罐体检测日期更新成功！")},
-        {ui->cxDateEdit10, ui->suiButton1, s("行车证年审日期挂"), s("行车证审验日期更新成功！")},
-        {ui->cxDateEdit11, ui->suiButton2, s("营运证年审日期挂"), s("营运证审验日期更新成功！")},
-        {ui->cxDateEdit12, ui->suiButton3, s("二级维护日期挂"), s("二级维护日期更新成功！")},
-        {ui->cxDateEdit16, ui->suiButton14, s("下次到期日期挂"), s("二级维护日期更新成功！")},
-        {ui->cxDateEdit21, ui->suiButton23, s("到期时间挂"), s("交强险到期日期更新成功！")},
-        {ui->cxDateEdit22, ui->suiButton7, s("到期日期挂"), s("商业险到期时间更新成功！")},
+        {ui->cxDateEdit3, ui->suiButton10, u8("行车证年审日期"), u8("行车证审验日期更新成功！")},
+        {ui->cxDateEdit1, ui->suiButton11, u8("营运证年审日期"), u8("营运证审验日期更新成功！")},
+        {ui->cxDateEdit2, ui->suiButton12, u8("二级维护日期"), u8("二级维护日期更新成功！")},
+        {ui->cxDateEdit8, ui->suiButton13, u8("下次到期日期"), u8("二级维护日期更新成功！")},
+        {ui->cxDateEdit18, ui->suiButton18, u8("到期时间"), u8("交强险到期日期更新成功！")},
+        {ui->cxDateEdit19, ui->suiButton19, u8("到期日期"), u8("商业险到期时间更新成功！")},
+        {ui->cxDateEdit4, ui->suiButton4, u8("罐体检验日期"), u8("罐体检测日期更新成功！")},
+        {ui->cxDateEdit9, ui->suiButton21, u8("罐体下次检验日期"), u8("罐体检测日期更新成功！")},
+        {ui->cxDateEdit10, ui->suiButton1, u8("行车证年审日期挂"), u8("行车证审验日期更新成功！")},
+        {ui->cxDateEdit11, ui->suiButton2, u8("营运证年审日期挂"), u8("营运证审验日期更新成功！")},
+        {ui->cxDateEdit12, ui->suiButton3, u8("二级维护日期挂"), u8("二级维护日期更新成功！")},
+        {ui->cxDateEdit16, ui->suiButton14, u8("下次到期日期挂"), u8("二级维护日期更新成功！")},
+        {ui->cxDateEdit21, ui->suiButton23, u8("到期时间挂"), u8("交强险到期日期更新成功！")},
+        {ui->cxDateEdit22, ui->suiButton7, u8("到期日期挂"), u8("商业险到期时间更新成功！")},
     };
     for (const Row& row : rows_)
         connect(row.button, &QPushButton::clicked, this, [this, row] { guard(this, [&] { update(row); }); });
@@ -56,7 +50,7 @@ void Tpl_form::FormCreate()
 {
     for (const Row& row : rows_)
         row.box->setDate(QDate::currentDate());
-    ui->Label5->setText(s("本次选中") + QString::number(store_.selectedCount()) + s("条记录。"));
+    ui->Label5->setText(u8("本次选中") + QString::number(store_.selectedCount()) + u8("条记录。"));
 }
 
 int Tpl_form::maintenanceCycle() const
@@ -70,7 +64,7 @@ void Tpl_form::update(const Row& row)
     if (!row.box->check(this))
         return;
     if (row.box->isEmpty()) {
-        msg::warning(this, row.box->label() + s("：请先填写日期！"));
+        msg::warning(this, row.box->label() + u8("：请先填写日期！"));
         return;
     }
     store_.setSelectedDate(row.column, row.box->date());

@@ -5,6 +5,7 @@
 #include "util/error.h"
 #include "util/pub.h"
 #include "vehicles/carfields.h"
+#include "util/text.h"
 
 #include <algorithm>
 
@@ -12,14 +13,9 @@ namespace hb {
 
 namespace {
 
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QString plates(const char* event, const QString& plate, const QString& trailerPlate)
 {
-    return s(event) + plate + s(" 挂车号：") + trailerPlate;
+    return u8(event) + plate + u8(" 挂车号：") + trailerPlate;
 }
 
 } // namespace
@@ -40,8 +36,8 @@ AddedVehicle VehicleStore::add(const NewVehicle& vehicle)
         row.add(QStringLiteral("select top 1 * from carinfo"));
         row.open();
         row.append();
-        row.setField(s("序列号"), added.serial);
-        row.setField(s("编号"), vehicle.number);
+        row.setField(u8("序列号"), added.serial);
+        row.setField(u8("编号"), vehicle.number);
         for (const auto& [column, value] : vehicle.values)
             row.setField(column, value);
         row.post();
@@ -61,11 +57,11 @@ QString VehicleStore::advanceCounter()
     const QString counter = settings.read(QStringLiteral("UserInfo"), QStringLiteral("bh"));
     qlonglong fileNumber = 0;
     if (!carfields::parseWholeNumber(counter, &fileNumber))
-        return s("配置文件 config.ini 中的档案号计数器 bh（“%1”）不是整数，没有更新。").arg(counter);
+        return u8("配置文件 config.ini 中的档案号计数器 bh（“%1”）不是整数，没有更新。").arg(counter);
     try {
         settings.write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QString::number(fileNumber + 1));
     } catch (const hb::Error& e) {
-        return s("配置文件 config.ini 中的档案号计数器 bh 没有更新：") + e.text();
+        return u8("配置文件 config.ini 中的档案号计数器 bh 没有更新：") + e.text();
     }
     return QString();
 }
@@ -75,7 +71,7 @@ qlonglong VehicleStore::largestNumber(bool* any)
     data::Query q(dm_.DataBase);
     q.add(QStringLiteral("select max(编号) as 最大 from carinfo"));
     q.open();
-    const QVariant v = q.field(s("最大"));
+    const QVariant v = q.field(u8("最大"));
     *any = !v.isNull();
     return v.toLongLong();
 }
@@ -123,8 +119,8 @@ std::optional<VehicleName> VehicleStore::find(const QString& serial, qint64* row
     q.open();
     if (q.eof())
         return std::nullopt;
-    *rowid = q.field(s("行号")).toLongLong();
-    return VehicleName{q.text(s("序列号")), q.text(s("车号")), q.text(s("挂车号")), q.text(s("姓名"))};
+    *rowid = q.field(u8("行号")).toLongLong();
+    return VehicleName{q.text(u8("序列号")), q.text(u8("车号")), q.text(u8("挂车号")), q.text(u8("姓名"))};
 }
 
 bool VehicleStore::isStored(const QString& serial)
@@ -156,16 +152,16 @@ bool VehicleStore::saveEdit(data::Query& record, const std::function<bool()>& po
     data::Transaction transaction(dm_.DataBase);
     if (!post())
         return false;
-    dm_.writeLog(plates("编辑车辆信息，车号：", record.text(s("车号")), record.text(s("挂车号"))));
+    dm_.writeLog(plates("编辑车辆信息，车号：", record.text(u8("车号")), record.text(u8("挂车号"))));
     transaction.commit();
     return true;
 }
 
 QStringList VehicleStore::batchDateColumns()
 {
-    return {s("行车证年审日期"), s("营运证年审日期"), s("二级维护日期"), s("下次到期日期"), s("到期时间"),
-            s("到期日期"), s("罐体检验日期"), s("罐体下次检验日期"), s("行车证年审日期挂"), s("营运证年审日期挂"),
-            s("二级维护日期挂"), s("下次到期日期挂"), s("到期时间挂"), s("到期日期挂")};
+    return {u8("行车证年审日期"), u8("营运证年审日期"), u8("二级维护日期"), u8("下次到期日期"), u8("到期时间"),
+            u8("到期日期"), u8("罐体检验日期"), u8("罐体下次检验日期"), u8("行车证年审日期挂"), u8("营运证年审日期挂"),
+            u8("二级维护日期挂"), u8("下次到期日期挂"), u8("到期时间挂"), u8("到期日期挂")};
 }
 
 int VehicleStore::selectedCount()
@@ -173,13 +169,13 @@ int VehicleStore::selectedCount()
     data::Query q(dm_.DataBase);
     q.add(QStringLiteral("select count(*) as 数量 from carinfo where 选择=1 "));
     q.open();
-    return int(q.field(s("数量")).toLongLong());
+    return int(q.field(u8("数量")).toLongLong());
 }
 
 int VehicleStore::setSelectedDate(const QString& column, const QDate& date)
 {
     if (!batchDateColumns().contains(column))
-        throw hb::Error(s("批量修改不能设置字段“%1”").arg(column));
+        throw hb::Error(u8("批量修改不能设置字段“%1”").arg(column));
     data::Query q(dm_.DataBase);
     q.add(QStringLiteral("update carinfo set ") + column + QStringLiteral("=:rq where 选择=1"));
     q.setParam(QStringLiteral("rq"), date);
@@ -188,7 +184,7 @@ int VehicleStore::setSelectedDate(const QString& column, const QDate& date)
 
 QString VehicleStore::deleteQuestion(const VehicleName& vehicle)
 {
-    return s("是否要删除此车信息？\n车号：%1（业户：%2）").arg(vehicle.plate, vehicle.owner);
+    return u8("是否要删除此车信息？\n车号：%1（业户：%2）").arg(vehicle.plate, vehicle.owner);
 }
 
 QString VehicleStore::newSerial()
@@ -203,10 +199,10 @@ QString VehicleStore::newSerial()
         taken.close();
         taken.setParam(QStringLiteral("xh"), serial);
         taken.open();
-        if (taken.field(s("数量")).toLongLong() == 0)
+        if (taken.field(u8("数量")).toLongLong() == 0)
             return serial;
     }
-    throw hb::Error(s("无法生成新的序列号"));
+    throw hb::Error(u8("无法生成新的序列号"));
 }
 
 } // namespace hb

@@ -7,6 +7,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
+#include "util/text.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -14,13 +15,6 @@
 #include <QTreeWidget>
 
 namespace hb {
-
-namespace {
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tzd_form>()), store_(ctx.dm.DataBase, this)
@@ -36,10 +30,10 @@ Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent)
     DataGrid* grid = ui->cxGrid1;
     grid->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     grid->setQuery(&store_.list());
-    GridColumn name{s("名称"), {}, {}, false, 0};
+    GridColumn name{u8("名称"), {}, {}, false, 0};
     name.editable = true;
     grid->setColumns({name});
-    grid->setFooter({{s("名称"), FooterCell::Count, {}}});
+    grid->setFooter({{u8("名称"), FooterCell::Count, {}}});
     grid->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                   | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -78,7 +72,7 @@ int Tzd_form::chosenRow() const
 void Tzd_form::SpeedButton1Click()
 {
     if (!store_.isLoaded()) {
-        msg::warning(this, s("请先在左边选择一个类别！"));
+        msg::warning(this, u8("请先在左边选择一个类别！"));
         return;
     }
     QTreeWidgetItem* node = ui->tv1->currentItem();
@@ -91,7 +85,7 @@ void Tzd_form::SpeedButton1Click()
 void Tzd_form::SpeedButton2Click()
 {
     store_.save();
-    msg::info(this, s("数据保存成功！"));
+    msg::info(this, u8("数据保存成功！"));
 }
 
 void Tzd_form::SpeedButton3Click()
@@ -99,13 +93,13 @@ void Tzd_form::SpeedButton3Click()
     // The entry in the row the user chose, named in the question, and no other.
     const int row = chosenRow();
     const QString name = store_.nameAt(row);
-    QString question = s("确定要删除此名称的数据吗？");
+    QString question = u8("确定要删除此名称的数据吗？");
     if (row >= 0)
-        question += s("\n名称：") + name;
+        question += u8("\n名称：") + name;
     if (!msg::ask(this, question))
         return;
     if (store_.remove(row) == DictionaryStore::Removal::NothingToDelete)
-        msg::warning(this, s("没有数据可供删除！"));
+        msg::warning(this, u8("没有数据可供删除！"));
 }
 
 void Tzd_form::SpeedButton4Click()

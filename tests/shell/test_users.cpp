@@ -99,7 +99,7 @@ private slots:
         const std::optional<LoginUser> u = users().check(name, password);
         QCOMPARE(u.has_value(), !code.isEmpty());
         if (u)
-            QCOMPARE(u->code, code);
+            QCOMPARE(u->userCode, code);
     }
 
     void checkCopiesTheLoginValues()
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(u);
         AppState s;
         s.companyName = QStringLiteral("公司");
-        u->fillState(s);
+        static_cast<LoginUser&>(s) = *u;
         QCOMPARE(s.userCode, QStringLiteral("ww1"));
         QCOMPARE(s.userName, QStringLiteral("王五"));
         QCOMPARE(s.department, QStringLiteral("一队"));
