@@ -50,37 +50,56 @@ bool wordAt(const QString& s, int i, QLatin1StringView word)
     return end >= s.size() || !isWordChar(s[end]);
 }
 
-// Position of the first top-level occurrence of any of the words at or after
-// start, -1 when none; *which receives the index of the word found.
-int findTopLevel(const QString& s, int start, std::initializer_list<QLatin1StringView> words,
-                 int* which = nullptr)
+// Walks the characters of s from start that stand at the top level: outside
+// quotes and brackets. visit(i) returns where to go on (i + 1 to take the next
+// character), or -1 to stop.
+template <class Visit>
+void forTopLevel(const QString& s, int start, Visit visit)
 {
     int depth = 0;
     for (int i = start; i < s.size();) {
-        const QChar c = s[i];
         const int after = skipQuoted(s, i);
         if (after != i) {
             i = after;
             continue;
         }
-        if (c == QLatin1Char('('))
+        const QChar c = s[i];
+        if (c == QLatin1Char('(')) {
             ++depth;
-        else if (c == QLatin1Char(')'))
+        } else if (c == QLatin1Char(')')) {
             --depth;
-        else if (depth == 0 && c.isLetter()) {
-            int k = 0;
-            for (QLatin1StringView w : words) {
-                if (wordAt(s, i, w)) {
-                    if (which)
-                        *which = k;
-                    return i;
-                }
-                ++k;
-            }
+        } else if (depth == 0) {
+            i = visit(i);
+            if (i < 0)
+                return;
+            continue;
         }
         ++i;
     }
-    return -1;
+}
+
+// Position of the first top-level occurrence of any of the words at or after
+// start, -1 when none; *which receives the index of the word found.
+int findTopLevel(const QString& s, int start, std::initializer_list<QLatin1StringView> words,
+                 int* which = nullptr)
+{
+    int found = -1;
+    forTopLevel(s, start, [&](int i) {
+        if (!s[i].isLetter())
+            return i + 1;
+        int k = 0;
+        for (QLatin1StringView w : words) {
+            if (wordAt(s, i, w)) {
+                if (which)
+                    *which = k;
+                found = i;
+                return -1;
+            }
+            ++k;
+        }
+        return i + 1;
+    });
+    return found;
 }
 
 int skipSpaces(const QString& s, int i)
@@ -192,25 +211,14 @@ QString buildSelect(const Select& s)
 QStringList splitTopLevel(const QString& text, QChar separator)
 {
     QStringList parts;
-    int depth = 0;
     int start = 0;
-    for (int i = 0; i < text.size();) {
-        const int after = skipQuoted(text, i);
-        if (after != i) {
-            i = after;
-            continue;
-        }
-        const QChar c = text[i];
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        else if (depth == 0 && c == separator) {
+    forTopLevel(text, 0, [&](int i) {
+        if (text[i] == separator) {
             parts << text.mid(start, i - start).trimmed();
             start = i + 1;
         }
-        ++i;
-    }
+        return i + 1;
+    });
     parts << text.mid(start).trimmed();
     return parts;
 }
@@ -305,31 +313,21 @@ bool hasAggregate(const QString& list)
     static const QStringList names{QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
                                    QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("total"),
                                    QStringLiteral("group_concat")};
-    int depth = 0;
-    for (int i = 0; i < list.size();) {
-        const int after = skipQuoted(list, i);
-        if (after != i) {
-            i = after;
-            continue;
+    bool found = false;
+    forTopLevel(list, 0, [&](int i) {
+        if (!isWordChar(list[i]) || (i > 0 && isWordChar(list[i - 1])))
+            return i + 1;
+        int j = i;
+        while (j < list.size() && isWordChar(list[j]))
+            ++j;
+        const int k = skipSpaces(list, j);
+        if (k < list.size() && list[k] == QLatin1Char('(') && names.contains(list.mid(i, j - i).toLower())) {
+            found = true;
+            return -1;
         }
-        const QChar c = list[i];
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(list[i - 1]))) {
-            int j = i;
-            while (j < list.size() && isWordChar(list[j]))
-                ++j;
-            const int k = skipSpaces(list, j);
-            if (k < list.size() && list[k] == QLatin1Char('(') && names.contains(list.mid(i, j - i).toLower()))
-                return true;
-            i = j;
-            continue;
-        }
-        ++i;
-    }
-    return false;
+        return j;
+    });
+    return found;
 }
 
 struct Ref {

@@ -56,28 +56,32 @@ void setResponder(Responder r)
     responder() = std::move(r);
 }
 
-void warning(QWidget* parent, const QString& text)
+namespace {
+
+// A notice with one button, answered by the responder when tests set one.
+void notice(QWidget* parent, Kind kind, QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
     if (responder())
-        answer(Kind::Warning, QStringLiteral("警告"), text);
+        answer(kind, caption, text);
     else
-        box(parent, QMessageBox::Warning, QStringLiteral("警告"), text, false);
+        box(parent, icon, caption, text, false);
+}
+
+} // namespace
+
+void warning(QWidget* parent, const QString& text)
+{
+    notice(parent, Kind::Warning, QMessageBox::Warning, QStringLiteral("警告"), text);
 }
 
 void error(QWidget* parent, const QString& text)
 {
-    if (responder())
-        answer(Kind::Error, QStringLiteral("错误"), text);
-    else
-        box(parent, QMessageBox::Critical, QStringLiteral("错误"), text, false);
+    notice(parent, Kind::Error, QMessageBox::Critical, QStringLiteral("错误"), text);
 }
 
 void info(QWidget* parent, const QString& text)
 {
-    if (responder())
-        answer(Kind::Info, QStringLiteral("信息"), text);
-    else
-        box(parent, QMessageBox::Information, QStringLiteral("信息"), text, false);
+    notice(parent, Kind::Info, QMessageBox::Information, QStringLiteral("信息"), text);
 }
 
 bool ask(QWidget* parent, const QString& text)
