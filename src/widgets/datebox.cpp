@@ -164,7 +164,6 @@ void DateBox::showCalendar()
         calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         connect(calendar_, &QCalendarWidget::clicked, this, &DateBox::pick);
         connect(calendar_, &QCalendarWidget::activated, this, &DateBox::pick);
-        connect(calendar_, &QObject::destroyed, this, [this] { calendar_ = nullptr; });
     }
     const QDate shown = date();
     // The empty date of a record opens the calendar on today.

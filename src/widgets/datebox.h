@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QLineEdit>
+#include <QPointer>
 
 class QCalendarWidget;
 
@@ -70,7 +71,7 @@ private:
     void pick(const QDate& date);
 
     QAction* calendarButton_;
-    QCalendarWidget* calendar_ = nullptr;
+    QPointer<QCalendarWidget> calendar_; // gone when the popup closes (it deletes itself)
     bool fresh_ = true; // the next typed character replaces the whole text
 };
 
