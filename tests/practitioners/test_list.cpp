@@ -7,6 +7,7 @@
 #include "data/query.h"
 #include "fixture.h"
 #include "practitioners/cyry_fr.h"
+#include "shell/commands.h"
 #include "widgets/datagrid.h"
 
 #include <QAbstractItemModelTester>
@@ -106,6 +107,18 @@ private slots:
         QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("40"));
         QCOMPARE(grid->model()->index(0, 10).data().toString(), QStringLiteral("2027-01-31"));
         QVERIFY(!button(w, "suiButton3")->isEnabled());
+    }
+
+    // "从业人员" opens a new list window each time.
+    void openedByTheCommand()
+    {
+        ModalDriver driver;
+        QWidget opener;
+        QVERIFY(commands::isBuilt(QStringLiteral("N34")));
+        commands::run(QStringLiteral("N34"), &opener, fx->ctx());
+        commands::run(QStringLiteral("N34"), &opener, fx->ctx());
+        QCOMPARE(driver.modalsOpened, (QStringList{"Tcyry_form", "Tcyry_form"}));
+        QCOMPARE(driver.shown.size(), 0);
     }
 
     void controlsByTheirNames_data()
