@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include "app/dmp.h"
+#include "practitioners/cyry_fr.h"
 #include "shell/about_fr.h"
 #include "shell/log_fr.h"
 #include "vehicles/carinfo_fr.h"
@@ -29,6 +30,7 @@ const QHash<QString, Command>& table()
     static const QHash<QString, Command> commands = {
         {QStringLiteral("N4"), window<Tcarinfo_form>()},
         {QStringLiteral("N30"), window<Tzd_form>()},
+        {QStringLiteral("N34"), window<Tcyry_form>()},
         {QStringLiteral("N32"), window<Tlog_form>()},
         {QStringLiteral("N27"), window<Tabout_form>()},
     };

@@ -54,6 +54,45 @@ private slots:
         }
         QVERIFY(opened >= 3);
     }
+
+    // Every column the practitioner windows show holds a realistic value,
+    // and the qualification and assessment dates lie around today, so that
+    // the reminders find practitioners due and overdue.
+    void practitionersAreFilledRealistically()
+    {
+        ProgramDirFixture fx;
+        demodata::Options options;
+        options.vehicles = 200;
+        options.photoEvery = 0;
+        options.today = QDate(2026, 6, 15);
+        const demodata::Result made = demodata::fill(fx.dm().DataBase, options);
+        QVERIFY(made.practitioners >= 150);
+        QCOMPARE(fx.count(QStringLiteral("DM_CYRY")), made.practitioners);
+        const auto none = [&](const char* where) { return fx.count(QStringLiteral("DM_CYRY"), QString::fromUtf8(where)); };
+
+        QCOMPARE(none("length(序列号)<>12 or 序列号 glob '*[^A-Z]*'"), 0);
+        // The vehicle driven is stored, under the plate copied.
+        QCOMPARE(none("not exists (select 1 from carinfo c where c.序列号=车序列号 and c.车号=所驾车号)"), 0);
+        for (const char* column : {"档案号", "姓名", "身份证号", "从业资格证号", "电话", "地址"})
+            QVERIFY2(none(QStringLiteral("coalesce(%1,'')=''").arg(QString::fromUtf8(column)).toUtf8().constData()) == 0, column);
+        QCOMPARE(none("性别 not in ('男','女')"), 0);
+        QCOMPARE(none("从业资格 not in ('道路货物运输','道路危险货物运输','押运员')"), 0);
+        QCOMPARE(none("length(身份证号)<>18 or 驾驶证号 is not 身份证号"), 0);
+        QCOMPARE(none("年龄 is null or 年龄<>cast(年龄 as integer) or 年龄<>2026-cast(substr(身份证号,7,4) as integer)"), 0);
+        QCOMPARE(none("年龄<18 or 年龄>70"), 0);
+        // Only escorts drive nothing.
+        QCOMPARE(none("coalesce(驾驶证类别,'')='' and 从业资格<>'押运员'"), 0);
+        const int remarks = made.practitioners - none("coalesce(备注,'')=''");
+        QVERIFY(remarks > 0 && remarks < made.practitioners / 2);
+
+        for (const char* column : {"从业资格有效期", "诚信考核日期"}) {
+            const QString c = QString::fromUtf8(column);
+            const auto count = [&](const QString& where) { return fx.count(QStringLiteral("DM_CYRY"), where.arg(c)); };
+            QCOMPARE(count(QStringLiteral("%1 is null or %1 < '2025-06-15' or %1 > '2028-06-15'")), 0);
+            QVERIFY2(count(QStringLiteral("%1 between '2026-06-15' and '2026-07-15'")) > 0, column); // due within a month
+            QVERIFY2(count(QStringLiteral("%1 < '2026-06-15'")) > 0, column);                         // overdue
+        }
+    }
 };
 
 QTEST_MAIN(TestDemoData)

@@ -46,6 +46,10 @@ const QStringList places = {QStringLiteral("河北省石家庄市长安区"), QS
                             QStringLiteral("河北省衡水市桃城区")};
 const QStringList services = {QStringLiteral("挂靠费"), QStringLiteral("服务费"), QStringLiteral("保险代缴"),
                               QStringLiteral("年审代办")};
+const QStringList permitClasses = {QStringLiteral("A2"), QStringLiteral("A2"), QStringLiteral("A1"),
+                                    QStringLiteral("B2")};
+const QStringList practitionerRemarks = {QStringLiteral("已参加安全培训"), QStringLiteral("夜间驾驶经验丰富"),
+                                         QStringLiteral("资格证换证中"), QStringLiteral("兼职押运")};
 const QStringList qualifications = {QStringLiteral("道路货物运输"), QStringLiteral("道路危险货物运输"),
                                     QStringLiteral("押运员")};
 
@@ -300,12 +304,18 @@ Result fill(data::Database& db, const Options& o)
             const int drivers = r.chance(85) ? (r.chance(12) ? 2 : 1) : 0;
             for (int d = 0; d < drivers; ++d) {
                 const bool escort = d == 1 && r.chance(50);
+                // The entry window stores the identity number as the driving
+                // permit number too; the age follows the year of birth in it.
+                const QString id = idCard();
+                const double age = double(o.today.year() - id.mid(6, 4).toInt());
                 practitioners.row({r.letters(12), serial, plate, QStringLiteral("C") + QString::number(o.firstArchiveNumber + i) + QString::number(d),
                                    d == 0 && r.chance(30) ? owner.left(3) : person(), r.chance(85) ? QStringLiteral("男") : QStringLiteral("女"),
-                                   double(r.between(24, 58)), idCard(), escort ? QString() : QStringLiteral("A2"),
-                                   QString(), escort ? qualifications.at(2) : r.pick(qualifications),
-                                   r.digits(17) + QStringLiteral("X"), mobile(), r.pick(places), QString(),
-                                   dueDate(3), dueDate(3)});
+                                   age, id, escort ? QString() : r.pick(permitClasses),
+                                   id, escort ? qualifications.at(2) : r.pick(qualifications),
+                                   r.digits(17) + QStringLiteral("X"), mobile(),
+                                   r.pick(places) + r.digits(2) + QStringLiteral("号"),
+                                   r.chance(15) ? r.pick(practitionerRemarks) : QString(),
+                                   dueDate(0), dueDate(0)}); // the entry window always gives both dates
                 ++result.practitioners;
             }
         }

@@ -1,0 +1,254 @@
+// The practitioner list (open and search) over 20,000 practitioners, every
+// fifth with a photo, and the vehicle picker's search on every keystroke over
+// 20,000 vehicles, against the same selects stepped through sqlite3 on an
+// open connection, reading only the columns the windows show.
+//
+//   bench_practitioners [practitioners=20000] [vehicles=20000] [work folder=/tmp]
+#include "app/appstate.h"
+#include "app/dmp.h"
+#include "data/database.h"
+#include "data/dialect.h"
+#include "data/query.h"
+#include "demodata.h"
+#include "practitioners/cyrylist.h"
+#include "vehicles/picklist.h"
+#include "vehicles/slcl_fr.h"
+#include "widgets/datagrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+#include <sqlite3.h>
+
+using namespace hb;
+
+namespace {
+
+QTextStream out(stdout);
+
+// Best of several runs, in ms.
+double best(int runs, const std::function<void()>& reset, const std::function<int()>& work, int* rows)
+{
+    double ms = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        reset();
+        QElapsedTimer t;
+        t.start();
+        *rows = work();
+        ms = std::min(ms, t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+// The floor: the statement prepared, bound and stepped on an open sqlite3
+// connection, every value of the given columns read.
+class Floor {
+public:
+    explicit Floor(const QString& file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~Floor() { sqlite3_close(db_); }
+
+    // sql in the program's dialect; "select *" becomes the shown columns.
+    int run(QString sql, const QString& columns, const QString& pattern)
+    {
+        sql = dialect::translate(sql);
+        sql.replace(QStringLiteral("select *"), QStringLiteral("select ") + columns);
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            out << "floor: " << sqlite3_errmsg(db_) << "\n";
+            return -1;
+        }
+        const QByteArray p = pattern.toUtf8();
+        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
+            sqlite3_bind_text(st, i, p.constData(), int(p.size()), SQLITE_STATIC);
+        int rows = 0;
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: sink_ += sqlite3_column_int64(st, c); break;
+                case SQLITE_FLOAT: sink_ += qint64(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: sink_ += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
+                default: break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    qint64 sink_ = 0;
+};
+
+void print(const QString& what, int rows, double floorMs, double oursMs)
+{
+    out << QStringLiteral("%1 rows %2 | floor %3 ms | ours %4 ms | ratio %5\n")
+               .arg(what, -28)
+               .arg(rows, 6)
+               .arg(floorMs, 7, 'f', 2)
+               .arg(oursMs, 7, 'f', 2)
+               .arg(oursMs / floorMs, 5, 'f', 2);
+    out.flush();
+}
+
+// Exactly n practitioners: copies of the generated ones with new serials, or
+// the first n; every fifth gets a photo.
+void setPractitioners(data::Database& db, int n)
+{
+    data::Transaction transaction(db);
+    for (;;) {
+        data::Query count(db);
+        count.setSql(QStringLiteral("select count(*) as 数量 from DM_CYRY"));
+        count.open();
+        const int have = int(count.field(QStringLiteral("数量")).toLongLong());
+        if (have >= n) {
+            db.exec(QStringLiteral("delete from DM_CYRY where rowid not in (select rowid from DM_CYRY order by rowid limit %1)").arg(n));
+            break;
+        }
+        if (have == 0)
+            break;
+        db.exec(QStringLiteral(
+            "insert into DM_CYRY (序列号,车序列号,所驾车号,档案号,姓名,性别,年龄,身份证号,驾驶证类别,驾驶证号,从业资格,"
+            "从业资格证号,电话,地址,备注,从业资格有效期,诚信考核日期) "
+            "select upper(substr(hex(randomblob(8)),1,12)),车序列号,所驾车号,档案号 || 'B',姓名,性别,年龄,身份证号,"
+            "驾驶证类别,驾驶证号,从业资格,从业资格证号,电话,地址,备注,从业资格有效期,诚信考核日期 "
+            "from DM_CYRY order by rowid limit %1").arg(n - have));
+    }
+    data::Query photo(db);
+    photo.setSql(QStringLiteral("update DM_CYRY set 照片=:zp where rowid % 5 = 0"));
+    photo.setParam(QStringLiteral("zp"), demodata::samplePhoto(1, 30 * 1024));
+    photo.execute();
+    transaction.commit();
+}
+
+QList<GridColumn> practitionerColumns()
+{
+    QList<GridColumn> columns;
+    for (const char* f : {"档案号", "所驾车号", "姓名", "性别", "年龄", "身份证号", "电话", "驾驶证类别", "从业资格",
+                          "从业资格证号", "从业资格有效期", "诚信考核日期", "地址", "备注"}) {
+        GridColumn c;
+        c.field = QString::fromUtf8(f);
+        columns << c;
+    }
+    return columns;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int practitioners = argc > 1 ? atoi(argv[1]) : 20000;
+    const int vehicles = argc > 2 ? atoi(argv[2]) : 20000;
+    QTemporaryDir work(QDir(argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath()).filePath(QStringLiteral("hbbench-XXXXXX")));
+
+    AppState state;
+    TDM dm(work.path(), state);
+    dm.DataModuleCreate();
+    {
+        demodata::Options o;
+        o.vehicles = vehicles;
+        QElapsedTimer t;
+        t.start();
+        demodata::fill(dm.DataBase, o);
+        setPractitioners(dm.DataBase, practitioners);
+        out << QStringLiteral("%1 vehicles, %2 practitioners: database %3 MB written in %4 s\n")
+                   .arg(vehicles)
+                   .arg(practitioners)
+                   .arg(QFileInfo(dm.DataBase.fileName()).size() / 1048576.0, 0, 'f', 0)
+                   .arg(t.elapsed() / 1000.0, 0, 'f', 1);
+        out.flush();
+    }
+    const QString file = dm.DataBase.fileName();
+    Floor floor(file);
+    const int runs = 5;
+    int rows = 0;
+    const auto nothing = [] {};
+
+    // The practitioner list, loaded as the window loads it, shown by a grid.
+    {
+        data::Query query(dm.DataBase);
+        DataGrid grid;
+        grid.setQuery(&query);
+        grid.setColumns(practitionerColumns());
+        grid.setFooter({{QStringLiteral("档案号"), FooterCell::Count, {}}});
+        QStringList shown;
+        for (const GridColumn& c : practitionerColumns())
+            shown << c.field;
+        const QString columns = shown.join(QLatin1Char(','));
+        const auto closeList = [&] { query.close(); };
+        const auto sql = [](cyrylist::Statement s) { return cyrylist::lines(s).join(QLatin1Char('\n')); };
+
+        const double floorOpen = best(runs, nothing, [&] { return floor.run(sql(cyrylist::Statement::Full), columns, QString()); }, &rows);
+        const double ourOpen = best(runs, closeList, [&] {
+            cyrylist::load(query, cyrylist::Statement::Full);
+            return query.recordCount();
+        }, &rows);
+        print(QStringLiteral("practitioner list open"), rows, floorOpen, ourOpen);
+
+        for (const QString& word : {QStringLiteral("王"), QStringLiteral("A1")}) {
+            const double floorSearch = best(runs, nothing, [&] {
+                return floor.run(sql(cyrylist::Statement::Search), columns, cyrylist::pattern(word));
+            }, &rows);
+            const double ourSearch = best(runs, closeList, [&] {
+                cyrylist::load(query, cyrylist::Statement::Search, word);
+                return query.recordCount();
+            }, &rows);
+            print(QStringLiteral("practitioner search \"%1\"").arg(word), rows, floorSearch, ourSearch);
+        }
+    }
+
+    // The picker, shown, typed into key by key: each keystroke searches,
+    // resets the grid and paints it.
+    {
+        AppContext ctx{dm, state};
+        Tslcl_form picker(ctx);
+        picker.show();
+        QCoreApplication::processEvents();
+        auto* box = picker.findChild<QLineEdit*>(QStringLiteral("suiEdit1"));
+        data::Query* query = picker.findChild<DataGrid*>(QStringLiteral("cxGrid1"))->query();
+        const QString columns = QStringLiteral("序列号,车号,车型,吨位,姓名,手机号");
+        const QString sql = picklist::lines(true).join(QLatin1Char('\n'));
+        // Typed forward, then taken back to the empty text (every vehicle).
+        QStringList texts;
+        const QString typed = QStringLiteral("冀A12");
+        for (int i = 1; i <= typed.size(); ++i)
+            texts << typed.left(i);
+        for (int i = typed.size() - 1; i >= 0; --i)
+            texts << typed.left(i);
+        double worst = 0, total = 0, worstFloor = 0;
+        for (const QString& text : texts) {
+            const double f = best(runs, nothing, [&] {
+                return floor.run(sql, columns, QLatin1Char('%') + text + QLatin1Char('%'));
+            }, &rows);
+            const double ours = best(runs, [&] { box->setText(QStringLiteral("#")); QCoreApplication::processEvents(); }, [&] {
+                box->setText(text);
+                QCoreApplication::processEvents();
+                return query->recordCount();
+            }, &rows);
+            print(QStringLiteral("picker keystroke \"%1\"").arg(text), rows, f, ours);
+            worst = std::max(worst, ours);
+            worstFloor = std::max(worstFloor, f);
+            total += ours;
+        }
+        out << QStringLiteral("picker: slowest keystroke %1 ms (floor %2 ms), mean %3 ms over %4 keystrokes\n")
+                   .arg(worst, 0, 'f', 2)
+                   .arg(worstFloor, 0, 'f', 2)
+                   .arg(total / texts.size(), 0, 'f', 2)
+                   .arg(texts.size());
+    }
+    return 0;
+}

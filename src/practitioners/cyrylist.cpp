@@ -1,0 +1,39 @@
+#include "practitioners/cyrylist.h"
+
+#include "data/query.h"
+
+namespace hb {
+
+namespace cyrylist {
+
+QStringList lines(Statement statement)
+{
+    switch (statement) {
+    case Statement::Full:
+        return {QStringLiteral("select * from DM_CYRY")};
+    case Statement::Search:
+        return {QStringLiteral("select * from DM_CYRY where 姓名 like :t or 从业资格证号 like :t or 所驾车号 like :t")};
+    }
+    return {};
+}
+
+QString pattern(const QString& searchText)
+{
+    return QLatin1Char('%') + searchText + QLatin1Char('%');
+}
+
+void load(data::Query& query, Statement statement, const QString& searchText)
+{
+    query.close();
+    query.clear();
+    query.clearParams();
+    for (const QString& line : lines(statement))
+        query.add(line);
+    if (statement == Statement::Search)
+        query.setParam(QStringLiteral("t"), pattern(searchText));
+    query.open();
+}
+
+} // namespace cyrylist
+
+} // namespace hb

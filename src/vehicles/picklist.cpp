@@ -1,0 +1,30 @@
+#include "vehicles/picklist.h"
+
+#include "data/query.h"
+
+namespace hb {
+
+namespace picklist {
+
+QStringList lines(bool searched)
+{
+    if (!searched)
+        return {QStringLiteral("select 序列号,车号,车型,吨位,姓名,手机号 from carinfo")};
+    return {QStringLiteral("select 序列号,车号,车型,吨位,姓名,手机号 from carinfo where 车号 like :t or 姓名 like :t")};
+}
+
+void load(data::Query& query, bool searched, const QString& searchText)
+{
+    query.close();
+    query.clear();
+    query.clearParams();
+    for (const QString& line : lines(searched))
+        query.add(line);
+    if (searched)
+        query.setParam(QStringLiteral("t"), QLatin1Char('%') + searchText + QLatin1Char('%'));
+    query.open();
+}
+
+} // namespace picklist
+
+} // namespace hb
