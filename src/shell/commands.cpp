@@ -2,6 +2,7 @@
 
 #include "app/dmp.h"
 #include "shell/about_fr.h"
+#include "shell/config_fr.h"
 #include "shell/log_fr.h"
 #include "sms/sdsmsnet2_fr.h"
 #include "vehicles/carinfo_fr.h"
@@ -28,6 +29,7 @@ Command window()
 const QHash<QString, Command>& table()
 {
     static const QHash<QString, Command> commands = {
+        {QStringLiteral("N2"), window<Tconfig_form>()},
         {QStringLiteral("N4"), window<Tcarinfo_form>()},
         {QStringLiteral("N12"), window<Tsdsmsnet2_form>()},
         {QStringLiteral("N18"), window<Tsdsmsnet2_form>()},

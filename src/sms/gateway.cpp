@@ -117,7 +117,7 @@ Gateway::Gateway(IniFile& settings) : settings_(settings) {}
 QString Gateway::requestUrl(const QString& account, const QString& password, const QString& to,
                             const QString& content) const
 {
-    QString endpoint = settings_.read(Section, QStringLiteral("url")).trimmed();
+    QString endpoint = (address_ ? *address_ : settings_.read(Section, QStringLiteral("url"))).trimmed();
     if (endpoint.isEmpty())
         throw Refused(s("没有设置短信网关地址，请先在“参数设定”中填写网关地址（例如 http://sms.example.cn:8080）！"));
     if (!endpoint.contains(QLatin1String("://")))

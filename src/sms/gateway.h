@@ -59,6 +59,9 @@ public:
 
     // How long a request may take (tests shorten it).
     void setTimeout(int ms) { timeoutMs_ = ms; }
+    // The gateway's address to use instead of ShortMsg/url (the settings
+    // dialog's box as typed).
+    void setAddress(const QString& url) { address_ = url; }
 
     // Sends message to the recipients with the account and password read at
     // start-up. Waits 100 ms first (the window stays alive; the caller has
@@ -87,6 +90,7 @@ private:
 
     IniFile& settings_;
     int timeoutMs_ = DefaultTimeoutMs;
+    std::optional<QString> address_;
 };
 
 } // namespace sms
