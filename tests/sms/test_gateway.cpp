@@ -60,6 +60,7 @@ private slots:
                 << QByteArray("hi");
             QTest::newRow("one line, no line break" + tag)
                 << cs << "  13800000001 " << "hi" << QByteArray("13800000001") << QByteArray("hi");
+            QTest::newRow("only a line break" + tag) << cs << "\n" << "hi" << QByteArray("%2C") << QByteArray("hi");
             QTest::newRow("empty line in the middle" + tag)
                 << cs << "13800000001\n\n13800000002" << "hi" << QByteArray("13800000001%2C%2C13800000002")
                 << QByteArray("hi");

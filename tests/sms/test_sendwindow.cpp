@@ -198,6 +198,30 @@ private slots:
         QCOMPARE(status(w), QStringLiteral("状态：待发送"));
     }
 
+    // A template inserted right after a send (button disabled) replaces the
+    // message and leaves the focus where it was.
+    void insertAfterSend()
+    {
+        fx->exec(QStringLiteral("insert into DM_SMS (类别,信息) values ('年审','请按时年审')"));
+        ModalDriver driver;
+        driver.onModal([](QDialog* d) {
+            doubleClickRow(child<DataGrid>(d, "cxGrid1"), 0);
+            return d->result();
+        });
+        Tsdsms2_form w(fx->ctx());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        recipients(w)->setPlainText("13800000001");
+        message(w)->setPlainText("hi");
+        sendButton(w)->click();
+        QCOMPARE(status(w), QStringLiteral("状态：短信提交发送成功！"));
+        message(w)->setFocus();
+        child<QPushButton>(w, "suiButton3")->click();
+        QCOMPARE(message(w)->toPlainText(), QStringLiteral("请按时年审\n"));
+        QVERIFY(message(w)->hasFocus());
+        QVERIFY(!sendButton(w)->isEnabled());
+    }
+
     // Refused and failed sends record nothing, leave the status and keep the
     // button disabled until the recipients change.
     void notSent_data()
