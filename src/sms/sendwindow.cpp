@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,6 +87,9 @@ void SendWindow::buildControls()
     grid_->setColumns({GridColumn{s("选择"), {}, {}, true, 40}, GridColumn{kind_.secondColumn, {}, {}, false, 0},
                        GridColumn{s("姓名"), {}, {}, false, 0}, GridColumn{s("手机号"), {}, {}, false, 0}});
     grid_->setCheckEditable(true);
+    // The text columns share the width.
+    grid_->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid_->view()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     auto* left = new QVBoxLayout;
     auto* leftTop = new QHBoxLayout;
     leftTop->addWidget(suiCheckBox1);

@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,8 @@ Tslmsg_form::Tslmsg_form(AppContext& ctx, QWidget* parent) : ModalDialog(parent)
     grid_->setObjectName(QStringLiteral("cxGrid1"));
     grid_->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     grid_->setQuery(ADOQuery1);
-    grid_->setColumns({GridColumn{s("类别"), {}, {}, false, 120}, GridColumn{s("信息"), {}, {}, false, 0}});
+    grid_->setColumns({GridColumn{s("类别"), {}, {}, false, 0}, GridColumn{s("信息"), {}, {}, false, 0}});
+    grid_->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     auto* label1 = new QLabel(s("类别："), this);
     auto* label2 = new QLabel(s("信息："), this);
