@@ -9,6 +9,7 @@
 #include "sendhelpers.h"
 #include "sms/sdsms2_fr.h"
 #include "sms/sdsmsnet2_fr.h"
+#include "sms/sendlist.h"
 #include "util/pub.h"
 #include "vehicles/pl_fr.h"
 
@@ -280,6 +281,25 @@ private slots:
         QCOMPARE(fx->count("YW_SMS"), 1);
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
+    }
+
+    // The fillers' refill replaces the whole list, or leaves it whole when
+    // the new rows cannot be read.
+    void refill()
+    {
+        fx->exec(QStringLiteral("insert into carinfo (序列号,选择,车号,姓名,手机号,到期时间) values "
+                                "('A',0,'冀A1','张三','13900000001','2026-01-05'),"
+                                "('B',0,'冀A2','李四','13900000002','2027-01-05')"));
+        const QString select = QStringLiteral("select 0,'保险到期',车号,姓名,手机号 from carinfo where 到期时间 <= :d");
+        QCOMPARE(refillSendList(fx->dm().DataBase, select, {{"d", QDate(2026, 6, 1)}}), 1);
+        QCOMPARE(marks("DM_DXB"), QStringList{"13900000001=0"});
+        QVERIFY_THROWS_EXCEPTION(Error, refillSendList(fx->dm().DataBase, "select 0,'x',没有,姓名,手机号 from carinfo"));
+        QCOMPARE(marks("DM_DXB"), QStringList{"13900000001=0"});
+
+        ModalDriver driver;
+        QWidget opener;
+        openSendList(&opener, fx->ctx());
+        QCOMPARE(driver.modalsOpened, QStringList{"Tsdsms2_form"});
     }
 
     // The owner window: statements over carinfo, marks shared with the
