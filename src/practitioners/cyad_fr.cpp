@@ -11,19 +11,13 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
+#include "util/text.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
 
 namespace hb {
-
-namespace {
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 Tcyad_form::Tcyad_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcyad_form>()), store_(ctx.dm)
@@ -34,7 +28,7 @@ Tcyad_form::Tcyad_form(AppContext& ctx, QWidget* parent)
     title.setBold(true);
     ui->Label1->setFont(title);
 
-    ui->suiComboBox1->addItems({s("男"), s("女")});
+    ui->suiComboBox1->addItems({u8("男"), u8("女")});
     ui->suiComboBox1->setCurrentIndex(0);
     ui->suiComboBox2->addItems(PractitionerStore::qualifications());
     ui->suiComboBox2->setCurrentIndex(-1);
@@ -107,10 +101,10 @@ void Tcyad_form::suiButton1Click()
     try {
         store_.add(readBoxes());
     } catch (const hb::Error& e) {
-        msg::error(this, e.text() + s("\n从业人员信息没有保存。"));
+        msg::error(this, e.text() + u8("\n从业人员信息没有保存。"));
         return;
     }
-    msg::info(this, s("保存成功！"));
+    msg::info(this, u8("保存成功！"));
     accept();
 }
 

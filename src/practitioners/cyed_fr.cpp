@@ -13,18 +13,12 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
+#include "util/text.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 namespace hb {
-
-namespace {
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 Tcyed_form::Tcyed_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcyed_form>()), store_(ctx.dm)
@@ -40,20 +34,20 @@ Tcyed_form::Tcyed_form(AppContext& ctx, QWidget* parent)
     ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
     DataSource1 = new Binder(ADOQuery1, this);
-    DataSource1->bind(ui->suiDBEdit1, s("档案号"));
-    DataSource1->bind(ui->suiDBEdit2, s("姓名"));
-    DataSource1->bind(ui->suiDBComboBox1, s("性别"));
-    DataSource1->bind(ui->suiDBEdit3, s("年龄"));
-    DataSource1->bind(ui->suiDBEdit4, s("身份证号"));
-    DataSource1->bind(ui->suiDBEdit5, s("驾驶证类别"));
-    DataSource1->bind(ui->suiDBComboBox2, s("从业资格"));
-    DataSource1->bind(ui->suiDBEdit6, s("从业资格证号"));
-    DataSource1->bind(ui->suiDBEdit7, s("电话"));
-    DataSource1->bind(ui->suiDBEdit8, s("地址"));
-    DataSource1->bind(ui->suiDBEdit9, s("备注"));
-    DataSource1->bind(ui->cxDBDateEdit1, s("从业资格有效期"));
-    DataSource1->bind(ui->cxDBDateEdit2, s("诚信考核日期"));
-    DataSource1->bind(ui->cxDBImage1, s("照片"));
+    DataSource1->bind(ui->suiDBEdit1, u8("档案号"));
+    DataSource1->bind(ui->suiDBEdit2, u8("姓名"));
+    DataSource1->bind(ui->suiDBComboBox1, u8("性别"));
+    DataSource1->bind(ui->suiDBEdit3, u8("年龄"));
+    DataSource1->bind(ui->suiDBEdit4, u8("身份证号"));
+    DataSource1->bind(ui->suiDBEdit5, u8("驾驶证类别"));
+    DataSource1->bind(ui->suiDBComboBox2, u8("从业资格"));
+    DataSource1->bind(ui->suiDBEdit6, u8("从业资格证号"));
+    DataSource1->bind(ui->suiDBEdit7, u8("电话"));
+    DataSource1->bind(ui->suiDBEdit8, u8("地址"));
+    DataSource1->bind(ui->suiDBEdit9, u8("备注"));
+    DataSource1->bind(ui->cxDBDateEdit1, u8("从业资格有效期"));
+    DataSource1->bind(ui->cxDBDateEdit2, u8("诚信考核日期"));
+    DataSource1->bind(ui->cxDBImage1, u8("照片"));
 
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcyed_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcyed_form::suiButton2Click);
@@ -80,7 +74,7 @@ void Tcyed_form::openRecord()
     PractitionerStore::openRecord(*ADOQuery1, ctx_.state.SelectedSerial);
     DataSource1->load();
     ui->suiEdit1->setText(vehicle_ ? vehicle_->plate
-                                   : (ADOQuery1->eof() ? QString() : ADOQuery1->text(s("所驾车号"))));
+                                   : (ADOQuery1->eof() ? QString() : ADOQuery1->text(u8("所驾车号"))));
 }
 
 void Tcyed_form::suiButton3Click()
@@ -95,16 +89,16 @@ void Tcyed_form::suiButton3Click()
 void Tcyed_form::suiButton1Click()
 {
     if (!DataSource1->isModified() && !vehicle_) {
-        msg::info(this, s("保存成功！"));
+        msg::info(this, u8("保存成功！"));
         accept();
         return;
     }
     // The record may have been deleted since the window opened.
-    if (ADOQuery1->eof() || !store_.isStored(ADOQuery1->text(s("序列号")))) {
-        msg::warning(this, s("找不到这个从业人员的档案（可能已被删除），修改没有保存！"));
+    if (ADOQuery1->eof() || !store_.isStored(ADOQuery1->text(u8("序列号")))) {
+        msg::warning(this, u8("找不到这个从业人员的档案（可能已被删除），修改没有保存！"));
         return;
     }
-    if (DataSource1->modifiedFields().contains(s("年龄"))) {
+    if (DataSource1->modifiedFields().contains(u8("年龄"))) {
         const QString problem = PractitionerStore::ageProblem(ui->suiDBEdit3->text());
         if (!problem.isEmpty()) {
             msg::warning(this, problem);
@@ -127,9 +121,9 @@ void Tcyed_form::suiButton1Click()
         // failure after the row was written shows the record as stored.
         if (posted)
             openRecord();
-        throw hb::Error(s("从业人员信息没有保存：\n") + e.text());
+        throw hb::Error(u8("从业人员信息没有保存：\n") + e.text());
     }
-    msg::info(this, s("保存成功！"));
+    msg::info(this, u8("保存成功！"));
     accept();
 }
 

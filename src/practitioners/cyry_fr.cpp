@@ -8,12 +8,13 @@
 #include "data/query.h"
 #include "practitioners/cyad_fr.h"
 #include "practitioners/cyed_fr.h"
-#include "practitioners/sendlist.h"
+#include "sms/sendlist.h"
 #include "reports/reports.h"
 #include "widgets/datagrid.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
+#include "util/text.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -23,11 +24,6 @@
 namespace hb {
 
 namespace {
-
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // The columns of the list, in order; the heading is the field name unless a
 // caption is given.
@@ -40,8 +36,8 @@ QList<GridColumn> listColumns()
                                {"备注", ""}};
     for (const auto& f : fields) {
         GridColumn c;
-        c.field = s(f[0]);
-        c.caption = s(f[1]);
+        c.field = u8(f[0]);
+        c.caption = u8(f[1]);
         columns << c;
     }
     return columns;
@@ -63,7 +59,7 @@ Tcyry_form::Tcyry_form(AppContext& ctx, QWidget* parent)
     grid->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     grid->setQuery(ADOQuery1);
     grid->setColumns(listColumns());
-    grid->setFooter({{s("档案号"), FooterCell::Count, {}}});
+    grid->setFooter({{u8("档案号"), FooterCell::Count, {}}});
     setTabOrder(ui->suiButton6, grid->view());
     setTabOrder(grid->view(), ui->suiEdit1);
 
@@ -100,7 +96,7 @@ void Tcyry_form::loaddb(cyrylist::Statement statement, const QString& searchText
     const QString selected = selected_;
     select(QString());
     cyrylist::load(*ADOQuery1, statement, searchText);
-    if (!selected.isEmpty() && ADOQuery1->locate(s("序列号"), selected)) {
+    if (!selected.isEmpty() && ADOQuery1->locate(u8("序列号"), selected)) {
         select(selected);
         QAbstractItemView* view = ui->cxGrid1->view();
         view->setCurrentIndex(view->model()->index(ui->cxGrid1->viewRow(ADOQuery1->row()), 0));
@@ -118,9 +114,9 @@ void Tcyry_form::cxGrid1DBTableView1CellClick(int row)
     if (row < 0 || row >= ADOQuery1->recordCount())
         return;
     ADOQuery1->setRow(row);
-    ctx_.state.SelectedSerial = ADOQuery1->text(s("序列号"));
-    ctx_.state.PickedVehicleSerial = ADOQuery1->text(s("车序列号"));
-    ctx_.state.SelectedPractitionerName = ADOQuery1->text(s("姓名"));
+    ctx_.state.SelectedSerial = ADOQuery1->text(u8("序列号"));
+    ctx_.state.PickedVehicleSerial = ADOQuery1->text(u8("车序列号"));
+    ctx_.state.SelectedPractitionerName = ADOQuery1->text(u8("姓名"));
     select(ctx_.state.SelectedSerial);
 }
 
@@ -146,7 +142,7 @@ void Tcyry_form::suiButton3Click()
     // question names him.
     if (selected_.isEmpty())
         return;
-    const QString gone = s("找不到这个从业人员的档案（可能已被删除），没有删除任何人员！");
+    const QString gone = u8("找不到这个从业人员的档案（可能已被删除），没有删除任何人员！");
     const std::optional<PractitionerName> practitioner = store_.find(selected_);
     if (!practitioner) {
         msg::warning(this, gone);
@@ -164,7 +160,7 @@ void Tcyry_form::suiButton3Click()
 
 void Tcyry_form::suiButton4Click()
 {
-    reports::ExportListToExcel(this, *ADOQuery1, s("从业人员档案"));
+    reports::ExportListToExcel(this, *ADOQuery1, u8("从业人员档案"));
 }
 
 void Tcyry_form::suiButton5Click()
@@ -175,7 +171,7 @@ void Tcyry_form::suiButton5Click()
 void Tcyry_form::suiButton6Click()
 {
     store_.fillSendList();
-    if (msg::ask(this, s("加入短信发送列表成功，是否打开短信发送界面？")))
+    if (msg::ask(this, u8("加入短信发送列表成功，是否打开短信发送界面？")))
         openSendList(this, ctx_);
 }
 

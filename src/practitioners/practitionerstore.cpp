@@ -4,15 +4,12 @@
 #include "data/query.h"
 #include "util/error.h"
 #include "util/pub.h"
+#include "sms/sendlist.h"
+#include "util/text.h"
 
 namespace hb {
 
 namespace {
-
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QVariant dateOrNull(const QDate& d)
 {
@@ -27,7 +24,7 @@ PractitionerStore::PractitionerStore(TDM& dm) : dm_(dm)
 
 QStringList PractitionerStore::qualifications()
 {
-    return {s("道路货物运输"), s("道路危险货物运输"), s("押运员")};
+    return {u8("道路货物运输"), u8("道路危险货物运输"), u8("押运员")};
 }
 
 QString PractitionerStore::ageProblem(const QString& text)
@@ -38,7 +35,7 @@ QString PractitionerStore::ageProblem(const QString& text)
         ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (ok && t.toInt() <= 150)
         return QString();
-    return s("年龄：“%1”不是 0 到 150 之间的整数，请重新输入！").arg(text);
+    return u8("年龄：“%1”不是 0 到 150 之间的整数，请重新输入！").arg(text);
 }
 
 QString PractitionerStore::add(const NewPractitioner& p)
@@ -73,7 +70,7 @@ QString PractitionerStore::add(const NewPractitioner& p)
     q.setParam(QStringLiteral("yxq"), dateOrNull(p.validUntil));
     q.setParam(QStringLiteral("cxkh"), dateOrNull(p.assessed));
     q.execute();
-    dm_.writeLog(s("增加从业人员：") + p.name + s(" 信息成功"));
+    dm_.writeLog(u8("增加从业人员：") + p.name + u8(" 信息成功"));
     transaction.commit();
     return serial;
 }
@@ -92,8 +89,8 @@ std::optional<PractitionerName> PractitionerStore::find(const QString& serial, q
     q.open();
     if (q.eof())
         return std::nullopt;
-    *rowid = q.field(s("行号")).toLongLong();
-    return PractitionerName{q.text(s("序列号")), q.text(s("姓名")), q.text(s("档案号"))};
+    *rowid = q.field(u8("行号")).toLongLong();
+    return PractitionerName{q.text(u8("序列号")), q.text(u8("姓名")), q.text(u8("档案号"))};
 }
 
 bool PractitionerStore::isStored(const QString& serial)
@@ -110,7 +107,7 @@ bool PractitionerStore::remove(const QString& serial)
         return false;
     // Logged before the row goes, in the same transaction: a failing entry
     // stops the deletion. One row goes, the one named.
-    dm_.writeLog(s("删除从业人员：") + p->name + s(" 信息成功"));
+    dm_.writeLog(u8("删除从业人员：") + p->name + u8(" 信息成功"));
     data::Query q(dm_.DataBase);
     q.add(QStringLiteral("delete from DM_CYRY where rowid=:id"));
     q.setParam(QStringLiteral("id"), rowid);
@@ -121,9 +118,9 @@ bool PractitionerStore::remove(const QString& serial)
 
 QString PractitionerStore::deleteQuestion(const PractitionerName& p)
 {
-    QString question = s("是否要删除此从业人员信息？\n姓名：") + p.name;
+    QString question = u8("是否要删除此从业人员信息？\n姓名：") + p.name;
     if (!p.archiveNumber.isEmpty())
-        question += s("（档案号：%1）").arg(p.archiveNumber);
+        question += u8("（档案号：%1）").arg(p.archiveNumber);
     return question;
 }
 
@@ -145,8 +142,8 @@ void PractitionerStore::saveEdit(data::Query& record, const std::function<void()
     if (vehicle) {
         record.edit();
         try {
-            record.setField(s("车序列号"), vehicle->serial);
-            record.setField(s("所驾车号"), vehicle->plate);
+            record.setField(u8("车序列号"), vehicle->serial);
+            record.setField(u8("所驾车号"), vehicle->plate);
             record.post();
         } catch (...) {
             record.cancel();
@@ -158,15 +155,7 @@ void PractitionerStore::saveEdit(data::Query& record, const std::function<void()
 
 int PractitionerStore::fillSendList()
 {
-    data::Transaction transaction(dm_.DataBase);
-    data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("delete from DM_DXB"));
-    q.execute();
-    q.clear();
-    q.add(QStringLiteral("insert into DM_DXB (选择,类别,车号,姓名,手机号) select 0,'从业人员','',姓名,电话 from DM_CYRY"));
-    const int made = q.execute();
-    transaction.commit();
-    return made;
+    return refillSendList(dm_.DataBase, QStringLiteral("select 0,'从业人员','',姓名,电话 from DM_CYRY"));
 }
 
 QString PractitionerStore::newSerial()
@@ -180,10 +169,10 @@ QString PractitionerStore::newSerial()
         taken.close();
         taken.setParam(QStringLiteral("xh"), serial);
         taken.open();
-        if (taken.field(s("数量")).toLongLong() == 0)
+        if (taken.field(u8("数量")).toLongLong() == 0)
             return serial;
     }
-    throw hb::Error(s("无法生成新的序列号"));
+    throw hb::Error(u8("无法生成新的序列号"));
 }
 
 } // namespace hb

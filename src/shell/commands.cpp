@@ -3,7 +3,9 @@
 #include "app/dmp.h"
 #include "practitioners/cyry_fr.h"
 #include "shell/about_fr.h"
+#include "shell/config_fr.h"
 #include "shell/log_fr.h"
+#include "sms/sdsmsnet2_fr.h"
 #include "vehicles/carinfo_fr.h"
 #include "vehicles/zd_fr.h"
 #include "widgets/guard.h"
@@ -28,7 +30,10 @@ Command window()
 const QHash<QString, Command>& table()
 {
     static const QHash<QString, Command> commands = {
+        {QStringLiteral("N2"), window<Tconfig_form>()},
         {QStringLiteral("N4"), window<Tcarinfo_form>()},
+        {QStringLiteral("N12"), window<Tsdsmsnet2_form>()},
+        {QStringLiteral("N18"), window<Tsdsmsnet2_form>()},
         {QStringLiteral("N30"), window<Tzd_form>()},
         {QStringLiteral("N34"), window<Tcyry_form>()},
         {QStringLiteral("N32"), window<Tlog_form>()},

@@ -7,19 +7,13 @@
 #include "data/query.h"
 #include "widgets/datagrid.h"
 #include "widgets/guard.h"
+#include "util/text.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace hb {
-
-namespace {
-QString s(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 Tslcl_form::Tslcl_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tslcl_form>())
@@ -39,11 +33,11 @@ Tslcl_form::Tslcl_form(AppContext& ctx, QWidget* parent)
     QList<GridColumn> columns;
     for (const char* field : {"车号", "车型", "吨位", "姓名", "手机号"}) {
         GridColumn c;
-        c.field = s(field);
+        c.field = u8(field);
         columns << c;
     }
     grid->setColumns(columns);
-    grid->setFooter({{s("车号"), FooterCell::Count, {}}});
+    grid->setFooter({{u8("车号"), FooterCell::Count, {}}});
     grid->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     onSignal(ui->suiEdit1, &QLineEdit::textChanged, this, &Tslcl_form::suiEdit1Change);
@@ -69,7 +63,7 @@ void Tslcl_form::cxGrid1DBTableView1CellClick(int row)
     if (row < 0 || row >= ADOQuery1->recordCount())
         return;
     ADOQuery1->setRow(row);
-    picked_ = PickedVehicle{ADOQuery1->text(s("序列号")), ADOQuery1->text(s("车号")), ADOQuery1->text(s("姓名"))};
+    picked_ = PickedVehicle{ADOQuery1->text(u8("序列号")), ADOQuery1->text(u8("车号")), ADOQuery1->text(u8("姓名"))};
     ctx_.state.PickedVehicleSerial = picked_->serial;
     ctx_.state.PickedVehiclePlate = picked_->plate;
     ctx_.state.PickedVehicleOwner = picked_->owner;

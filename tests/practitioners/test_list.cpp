@@ -369,9 +369,9 @@ private slots:
         QTest::addColumn<bool>("open");
         QTest::addColumn<QStringList>("texts");
         const QString asked = QStringLiteral("加入短信发送列表成功，是否打开短信发送界面？");
-        QTest::newRow("yes") << false << true << QStringList{asked, "该功能尚在建设中"};
+        QTest::newRow("yes") << false << true << QStringList{asked};
         QTest::newRow("cancel") << false << false << QStringList{asked};
-        QTest::newRow("empty table") << true << true << QStringList{asked, "该功能尚在建设中"};
+        QTest::newRow("empty table") << true << true << QStringList{asked};
     }
     void sendList()
     {
@@ -391,6 +391,8 @@ private slots:
         button(w, "suiButton6")->click();
         QCOMPARE(driver.texts(), texts);
         QCOMPARE(driver.shown.first().kind, msg::Kind::Question);
+        // Yes opens the send window over the new list.
+        QCOMPARE(driver.modalsOpened, open ? QStringList{"Tsdsms2_form"} : QStringList{});
         QCOMPARE(fx->count(QStringLiteral("DM_DXB")), empty ? 0 : 3);
         QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("类别='从业人员' and 选择=0 and 车号=''")), empty ? 0 : 3);
         QVERIFY(logged().isEmpty());

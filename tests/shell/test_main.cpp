@@ -127,8 +127,12 @@ private slots:
         w.menuAction(QStringLiteral("N32"))->trigger();
         w.findChild<QToolButton*>(QStringLiteral("SpeedButton2"))->click();
         w.menuAction(QStringLiteral("N30"))->trigger();
-        QCOMPARE(driver.modalsOpened, (QStringList{"Tlog_form", "Tcarinfo_form", "Tzd_form"}));
         w.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
+        w.menuAction(QStringLiteral("N12"))->trigger();
+        w.menuAction(QStringLiteral("N18"))->trigger();
+        QCOMPARE(driver.modalsOpened, (QStringList{"Tlog_form", "Tcarinfo_form", "Tzd_form", "Tsdsmsnet2_form",
+                                                   "Tsdsmsnet2_form", "Tsdsmsnet2_form"}));
+        w.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
         QCOMPARE(driver.texts(), QStringList{"该功能尚在建设中"});
         QCOMPARE(driver.shown.first().caption, QStringLiteral("信息"));
     }

@@ -1,0 +1,153 @@
+#include "shell/config_fr.h"
+
+#include "ui_config_fr.h"
+
+#include "app/appstate.h"
+#include "app/dmp.h"
+#include "app/inifile.h"
+#include "shell/settingsfiles.h"
+#include "shell/startup.h"
+#include "sms/gateway.h"
+#include "util/pub.h"
+#include "widgets/guard.h"
+#include "widgets/msg.h"
+#include "widgets/passwordstars.h"
+#include "util/text.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace hb {
+
+namespace {
+
+const QString UserInfo = QStringLiteral("UserInfo");
+const QString ShortMsg = QStringLiteral("ShortMsg");
+const QString Key = QLatin1String(pub::CipherKey);
+
+} // namespace
+
+Tconfig_form::Tconfig_form(AppContext& ctx, QWidget* parent)
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tconfig_form>()), timeoutMs_(sms::DefaultTimeoutMs)
+{
+    ui->setupUi(this);
+    usePasswordStars(ui->suiEdit21);
+
+    onSignal(ui->SpeedButton4, &QPushButton::clicked, this, &Tconfig_form::SpeedButton4Click);
+    onSignal(ui->SpeedButton1, &QToolButton::clicked, this, &Tconfig_form::SpeedButton1Click);
+    onSignal(ui->suiButton37, &QPushButton::clicked, this, &Tconfig_form::suiButton37Click);
+    onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tconfig_form::suiButton1Click);
+    onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tconfig_form::suiButton2Click);
+
+    guard(this, [this] { FormCreate(); });
+}
+
+Tconfig_form::~Tconfig_form() = default;
+
+void Tconfig_form::FormCreate()
+{
+    IniFile& ini = ctx_.dm.settings();
+    QStringList damaged;
+    const auto unscramble = [&](const char* key) {
+        bool invalid = false;
+        const QString plain = pub::UnscrambleText(ini.read(ShortMsg, QLatin1String(key)), Key, &invalid);
+        if (invalid) {
+            damaged << QLatin1String(key);
+            return QString();
+        }
+        return plain;
+    };
+    ui->suiEdit2->setText(ini.read(UserInfo, QStringLiteral("gs")));
+    ui->suiEdit8->setText(ini.read(UserInfo, QStringLiteral("Skin")));
+    ui->suiEdit10->setText(ini.read(UserInfo, QStringLiteral("bj")));
+    ui->suiEdit22->setText(ini.read(ShortMsg, QStringLiteral("url")));
+    ui->suiEdit20->setText(unscramble("dzh"));
+    ui->suiEdit21->setText(unscramble("dmm"));
+    ui->Label37->setText(u8("余额:") + unscramble("IfMsgbal") + u8("元"));
+    if (!damaged.isEmpty())
+        msg::error(this, u8("config.ini 中 [ShortMsg] 的 %1 已损坏，无法读出，显示为空；保存时将写入新值。")
+                             .arg(damaged.join(QLatin1Char(','))));
+}
+
+// A file picked outside the folder is copied there; a different file of the
+// same name is replaced only when the user agrees.
+QString Tconfig_form::adopt(const QString& picked, const QString& folder)
+{
+    const settingsfiles::Adoption a = settingsfiles::plan(picked, folder);
+    if (a.replaces && !msg::ask(this, u8("“%1”中已有同名文件“%2”，是否用选中的文件替换它？").arg(folder, a.name)))
+        return QString();
+    if (a.copy)
+        settingsfiles::copy(picked, a);
+    return a.name;
+}
+
+void Tconfig_form::SpeedButton4Click()
+{
+    const QString picked = msg::openFile(this, u8("选择皮肤"), QStringLiteral("*.ssk|*.ssk"));
+    if (picked.isEmpty())
+        return;
+    const QString name = adopt(picked, ctx_.dm.filePath(QStringLiteral("Style")));
+    if (!name.isEmpty())
+        ui->suiEdit8->setText(name);
+}
+
+void Tconfig_form::SpeedButton1Click()
+{
+    const QString picked = msg::openFile(this, u8("选择背景图片"), QStringLiteral("*.jpg|*.jpg"));
+    if (picked.isEmpty())
+        return;
+    const QString name = adopt(picked, ctx_.dm.programDir());
+    if (name.isEmpty())
+        return;
+    ctx_.dm.settings().write(UserInfo, QStringLiteral("bj"), name);
+    ui->suiEdit10->setText(name);
+}
+
+void Tconfig_form::suiButton37Click()
+{
+    ui->suiButton37->setEnabled(false);
+    sms::Gateway gateway(ctx_.dm.settings());
+    gateway.setTimeout(timeoutMs_);
+    gateway.setAddress(ui->suiEdit22->text());
+    QString balance;
+    try {
+        balance = gateway.QueryGatewayBalance(ui->suiEdit20->text(), ui->suiEdit21->text());
+    } catch (const sms::Refused& refused) {
+        // Nothing went out: the user may mend the address and ask again.
+        ui->suiButton37->setEnabled(true);
+        msg::warning(this, refused.text());
+        return;
+    }
+    ui->Label37->setText(u8("余额：") + balance + u8("元"));
+}
+
+void Tconfig_form::suiButton1Click()
+{
+    const auto entry = [](const QString& section, const char* key, const QString& value) {
+        return IniFile::Entry{section, QLatin1String(key), value};
+    };
+    ctx_.dm.settings().write(QList<IniFile::Entry>{
+        entry(UserInfo, "gs", ui->suiEdit2->text()),
+        entry(UserInfo, "Skin", ui->suiEdit8->text()),
+        entry(UserInfo, "bj", ui->suiEdit10->text()),
+        entry(ShortMsg, "dzh", pub::ScrambleText(ui->suiEdit20->text(), Key)),
+        entry(ShortMsg, "dmm", pub::ScrambleText(ui->suiEdit21->text(), Key)),
+        entry(ShortMsg, "url", ui->suiEdit22->text().trimmed()),
+    });
+    msg::info(this, u8("配置信息保存成功！"));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QString problem;
+        applySkin(*app, settingsNamedFile(ctx_.dm.filePath(QStringLiteral("Style")), ui->suiEdit8->text(),
+                                          IniFile::MaxFileSize, &problem));
+    }
+    accept();
+}
+
+void Tconfig_form::suiButton2Click()
+{
+    reject();
+}
+
+} // namespace hb

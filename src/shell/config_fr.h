@@ -1,0 +1,45 @@
+#pragma once
+#include "widgets/modaldialog.h"
+
+#include <memory>
+
+namespace Ui {
+class Tconfig_form;
+}
+
+namespace hb {
+
+struct AppContext;
+
+// The settings dialog "参数设定": company name, skin, background picture and
+// the SMS gateway (address, account, password, balance). A skin or picture
+// picked elsewhere is copied into Style/ or the program folder, since only
+// its name is stored. Saving writes every key in one save and applies the
+// skin; the other values take effect at the next start.
+class Tconfig_form : public ModalDialog {
+    Q_OBJECT
+public:
+    explicit Tconfig_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tconfig_form() override;
+
+    void SpeedButton4Click(); // 选择皮肤
+    void SpeedButton1Click(); // background picture
+    void suiButton37Click();  // 查余额
+    void suiButton1Click();   // 保存
+    void suiButton2Click();   // 退出
+
+    // The gateway's time-out (tests shorten it).
+    void setGatewayTimeout(int ms) { timeoutMs_ = ms; }
+
+private:
+    void FormCreate();
+    // Copies a picked file into folder unless it is there already; returns
+    // the name to store, or "" when the user kept the file that is there.
+    QString adopt(const QString& picked, const QString& folder);
+
+    AppContext& ctx_;
+    std::unique_ptr<Ui::Tconfig_form> ui;
+    int timeoutMs_;
+};
+
+} // namespace hb

@@ -1,0 +1,98 @@
+#pragma once
+#include "util/error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace hb {
+
+class IniFile;
+
+// The SMS gateway: the only code that talks to it. One HTTP GET per send or
+// balance query, to <url>/sys_port/gateway/ with the keys id, pwd, to,
+// content and time in this order; every answer carries the account's
+// balance, which is kept scrambled in config.ini, ShortMsg/IfMsgbal.
+//
+// config.ini, section ShortMsg:
+//   url        the gateway's address, e.g. http://sms.example.cn:8080
+//   charset    "utf-8" sends the values as UTF-8; anything else as GBK
+//   balanceto  the recipient of the balance query (default DefaultBalanceTo)
+//   IfMsgbal   the balance last reported, scrambled
+namespace sms {
+
+inline constexpr const char* DefaultBalanceTo = "13800138000";
+inline constexpr int DefaultTimeoutMs = 30000;
+
+// A request the gateway did not get, for a reason the user can mend: no
+// address, no or no valid stored balance, a balance not above 0. Windows
+// show it as a warning; every other failure is an hb::Error.
+class Refused : public Error {
+public:
+    using Error::Error;
+};
+
+// Items of text split at delimiter the way delimited lists are read here:
+// runs of blanks and control characters also separate items (and vanish
+// around a delimiter), an item that starts with a double quote runs to the
+// closing quote (two quotes inside stand for one), a delimiter at the very
+// end adds an empty item.
+QStringList delimitedItems(const QString& text, QChar delimiter);
+
+// The balance in a gateway answer: the fourth "/" item, split at ":", its
+// second part. None when the answer has fewer items, the fourth item has no
+// second part, or that part is not a number.
+std::optional<QString> balanceOf(const QString& body);
+
+// The recipients of a recipient text, one number per line: every line break
+// becomes ",", then blanks and control characters at both ends are removed.
+QString recipientList(const QString& recipients);
+
+// value percent-encoded in GBK (utf8 false) or UTF-8: only letters, digits
+// and "-._~" stay as they are.
+QString percentEncode(const QString& value, bool utf8);
+
+class Gateway {
+public:
+    explicit Gateway(IniFile& settings);
+
+    // How long a request may take (tests shorten it).
+    void setTimeout(int ms) { timeoutMs_ = ms; }
+    // The gateway's address to use instead of ShortMsg/url (the settings
+    // dialog's box as typed).
+    void setAddress(const QString& url) { address_ = url; }
+
+    // Sends message to the recipients with the account and password read at
+    // start-up. Waits 100 ms first (the window stays alive; the caller has
+    // disabled its send button), then refuses unless the stored balance is a
+    // number above 0. Returns normally once the gateway took the request
+    // and its new balance is stored. Throws Refused (nothing sent) or
+    // hb::Error (no answer, an answer without a balance; nothing stored).
+    void SendSmsRequest(const QString& account, const QString& password, const QString& recipients,
+                        const QString& message);
+
+    // Asks the gateway for the balance with this account and password (the
+    // content is account + "：查余额" + account, sent to the balanceto
+    // number), stores it and returns it. Throws like SendSmsRequest.
+    QString QueryGatewayBalance(const QString& account, const QString& password);
+
+    // The URL of a request to the configured gateway; throws Refused when no
+    // address is set.
+    QString requestUrl(const QString& account, const QString& password, const QString& to,
+                       const QString& content) const;
+
+    // The stored balance, unscrambled ("" when none is stored).
+    QString storedBalance() const;
+
+private:
+    QString fetchBalance(const QString& url);
+
+    IniFile& settings_;
+    int timeoutMs_ = DefaultTimeoutMs;
+    std::optional<QString> address_;
+};
+
+} // namespace sms
+
+} // namespace hb

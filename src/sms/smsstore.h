@@ -1,0 +1,61 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace hb {
+
+namespace data {
+class Database;
+class Query;
+} // namespace data
+
+// What tells the two send windows apart: the send list (DM_DXB, with a
+// history row after each send) and the vehicle owners (carinfo, whose 选择
+// marks the vehicle list and the batch date window share).
+struct SendWindowKind {
+    QString className;      // window class and object name
+    QString caption;
+    QString recipientLabel; // over the recipient box
+    QString table;
+    QString secondColumn;   // grid column after 选择
+    bool writesHistory = false;
+};
+
+// Tsdsms2_form: the send list that reminders and practitioners fill.
+const SendWindowKind& sendListKind();
+// Tsdsmsnet2_form: the vehicle owners, opened by 短信群发 and 短信通知.
+const SendWindowKind& ownerKind();
+
+// The statements of a send window. Only rows whose mobile number has 11
+// characters are ever listed or imported.
+class SmsStore {
+public:
+    SmsStore(data::Database& db, const SendWindowKind& kind);
+
+    // Every listed row, in the database's order.
+    void open(data::Query& list) const;
+    // Marks every row of the table (whatever its number) as ticked or not,
+    // then lists the rows that now carry that mark.
+    void markAll(data::Query& list, bool ticked) const;
+    // Lists the ticked rows and returns their numbers in list order.
+    QStringList importSelected(data::Query& list) const;
+    // The history row of a submitted send: the recipient box and the message
+    // box as they stand, dated at.
+    void recordSend(const QString& recipients, const QString& message, const QDateTime& at) const;
+
+private:
+    QString select(const QString& condition) const;
+
+    data::Database& db_;
+    const SendWindowKind& kind_;
+};
+
+// Message templates (DM_SMS), in the order they were added.
+namespace templates {
+void open(data::Query& list);
+// Stores a template; both texts must be non-empty (the window checks).
+void add(data::Database& db, const QString& category, const QString& message);
+} // namespace templates
+
+} // namespace hb

@@ -1,0 +1,249 @@
+// The settings dialog: what it shows, the save of every key in one write with
+// the other lines kept, the balance query through the fake gateway, and the
+// skin and picture files copied into the program folder.
+#include "app/inifile.h"
+#include "controls.h"
+#include "fakegateway.h"
+#include "fixture.h"
+#include "shell/config_fr.h"
+#include "shell/main.h"
+#include "util/pub.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <cerrno>
+
+using namespace hb;
+
+namespace {
+
+QString scrambled(const QString& plain)
+{
+    return pub::ScrambleText(plain, pub::CipherKey);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestConfig : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDirFixture> fx;
+    IniFile& ini() { return fx->dm().settings(); }
+    QString plain(const char* key) { return pub::UnscrambleText(ini().read("ShortMsg", key), pub::CipherKey); }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramDirFixture>();
+        ini().write(QList<IniFile::Entry>{{"UserInfo", "gs", "宏达物流"},
+                                          {"UserInfo", "Skin", "blue.ssk"},
+                                          {"ShortMsg", "dzh", scrambled("老账号")},
+                                          {"ShortMsg", "dmm", scrambled("oldpw")}});
+    }
+    void cleanup() { fx.reset(); }
+
+    void opening_data()
+    {
+        QTest::addColumn<QString>("balance"); // "-": none stored
+        QTest::addColumn<QString>("label");
+        QTest::newRow("stored") << "3.2" << "余额:3.2元";
+        QTest::newRow("none") << "-" << "余额:元";
+    }
+    void opening()
+    {
+        QFETCH(QString, balance);
+        QFETCH(QString, label);
+        ini().write("ShortMsg", "IfMsgbal", balance == "-" ? QString() : scrambled(balance));
+        Tconfig_form w(fx->ctx());
+        QCOMPARE(w.windowTitle(), QStringLiteral("参数设定"));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit2")->text(), QStringLiteral("宏达物流"));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit8")->text(), QStringLiteral("blue.ssk"));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit20")->text(), QStringLiteral("老账号"));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit21")->text(), QStringLiteral("oldpw"));
+        QCOMPARE(child<QLabel>(w, "Label37")->text(), label);
+    }
+
+    void save()
+    {
+        writeFile(fx->file("config.ini"), readAll(fx->file("config.ini")) + "; kept comment\r\n[Mine]\r\nx=1\r\n");
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        auto* account = child<QLineEdit>(w, "suiEdit20");
+        account->clear();
+        QTest::keyClicks(account, "new acc");
+        auto* password = child<QLineEdit>(w, "suiEdit21");
+        password->clear();
+        QTest::keyClicks(password, "p&w");
+        child<QLineEdit>(w, "suiEdit2")->clear();
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit22"), "http://127.0.0.1:9");
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(driver.texts(), QStringList{QStringLiteral("配置信息保存成功！")});
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(ini().read("UserInfo", "gs"), QString());
+        QCOMPARE(ini().read("ShortMsg", "dzh"), scrambled("new acc"));
+        QCOMPARE(plain("dmm"), QStringLiteral("p&w"));
+        QCOMPARE(ini().read("ShortMsg", "url"), QStringLiteral("http://127.0.0.1:9"));
+        QVERIFY(readAll(fx->file("config.ini")).contains("; kept comment\r\n[Mine]\r\nx=1"));
+        // The copies made at start-up stay until the next start.
+        QVERIFY(fx->state.gatewayAccount.isEmpty());
+    }
+
+    // A save that cannot be written changes nothing and says so.
+    void saveFails()
+    {
+        const QByteArray before = readAll(fx->file("config.ini"));
+        ini().setIo({[](int, const char*, qint64) -> qint64 {
+                         errno = ENOSPC;
+                         return -1;
+                     },
+                     {}});
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit20"), "x");
+        child<QPushButton>(w, "suiButton1")->click();
+        ini().setIo({});
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Error);
+        QVERIFY(w.isVisible());
+        QCOMPARE(readAll(fx->file("config.ini")), before);
+    }
+
+    void balanceQuery()
+    {
+        FakeGateway gw;
+        QVERIFY(gw.listen());
+        ini().write("ShortMsg", "url", gw.url());
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        auto* account = child<QLineEdit>(w, "suiEdit20");
+        account->setText(QStringLiteral("typed"));
+        child<QPushButton>(w, "suiButton37")->click();
+        QVERIFY(driver.shown.isEmpty());
+        QCOMPARE(FakeGateway::query(gw.requests.value(0)).value("id"), QStringLiteral("typed"));
+        QCOMPARE(child<QLabel>(w, "Label37")->text(), QStringLiteral("余额：10.00元"));
+        QCOMPARE(plain("IfMsgbal"), QStringLiteral("10.00"));
+        QVERIFY(!child<QPushButton>(w, "suiButton37")->isEnabled());
+        // The account was not saved.
+        QCOMPARE(plain("dzh"), QStringLiteral("老账号"));
+    }
+
+    void balanceQueryFails()
+    {
+        FakeGateway gw;
+        QVERIFY(gw.listen());
+        gw.setMode(FakeGateway::Mode::NotFound);
+        ini().write("ShortMsg", "url", gw.url());
+        ini().write("ShortMsg", "IfMsgbal", scrambled("3"));
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        child<QPushButton>(w, "suiButton37")->click();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(child<QLabel>(w, "Label37")->text(), QStringLiteral("余额:3元"));
+        QCOMPARE(plain("IfMsgbal"), QStringLiteral("3"));
+        QVERIFY(!child<QPushButton>(w, "suiButton37")->isEnabled());
+    }
+
+    // With no address nothing goes out; the user can type one and ask again.
+    void balanceQueryWithoutAddress()
+    {
+        FakeGateway gw;
+        QVERIFY(gw.listen());
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        auto* button = child<QPushButton>(w, "suiButton37");
+        button->click();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Warning);
+        QVERIFY(driver.lastText().contains(QStringLiteral("网关地址")));
+        QVERIFY(button->isEnabled());
+        child<QLineEdit>(w, "suiEdit22")->setText(gw.url());
+        button->click();
+        QCOMPARE(gw.requests.size(), 1);
+        QCOMPARE(child<QLabel>(w, "Label37")->text(), QStringLiteral("余额：10.00元"));
+    }
+
+    // A skin picked elsewhere is copied into Style/ and named in the box (the
+    // file is written at save); a picture is copied into the program folder
+    // and named in bj at once, also when the dialog is then left with 退出.
+    void copies()
+    {
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath("green.ssk"), "QWidget { color: green; }");
+        writeFile(elsewhere.filePath("back.jpg"), "jpeg bytes");
+        ModalDriver driver;
+        driver.answer(elsewhere.filePath("green.ssk"));
+        driver.answer(elsewhere.filePath("back.jpg"));
+        Tconfig_form w(fx->ctx());
+        child<QPushButton>(w, "SpeedButton4")->click();
+        QCOMPARE(child<QLineEdit>(w, "suiEdit8")->text(), QStringLiteral("green.ssk"));
+        QCOMPARE(readAll(fx->file("Style/green.ssk")), QByteArray("QWidget { color: green; }"));
+        QCOMPARE(ini().read("UserInfo", "Skin"), QStringLiteral("blue.ssk"));
+        child<QToolButton>(w, "SpeedButton1")->click();
+        QCOMPARE(child<QLineEdit>(w, "suiEdit10")->text(), QStringLiteral("back.jpg"));
+        QCOMPARE(readAll(fx->file("back.jpg")), QByteArray("jpeg bytes"));
+        QCOMPARE(ini().read("UserInfo", "bj"), QStringLiteral("back.jpg"));
+        child<QPushButton>(w, "suiButton2")->click();
+        QCOMPARE(ini().read("UserInfo", "bj"), QStringLiteral("back.jpg"));
+        QCOMPARE(ini().read("UserInfo", "Skin"), QStringLiteral("blue.ssk"));
+        QCOMPARE(driver.shown.size(), 2); // the two file dialogs
+    }
+
+    // A different file of the same name is replaced only on "确定".
+    void copyOverSameName_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("replace") << true;
+        QTest::newRow("keep") << false;
+    }
+    void copyOverSameName()
+    {
+        QFETCH(bool, confirm);
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath("back.jpg"), "new picture");
+        writeFile(fx->file("back.jpg"), "old picture");
+        ini().write("UserInfo", "bj", "old.jpg");
+        ModalDriver driver;
+        driver.answer(elsewhere.filePath("back.jpg"));
+        driver.answer(confirm);
+        Tconfig_form w(fx->ctx());
+        child<QToolButton>(w, "SpeedButton1")->click();
+        QCOMPARE(driver.shown.size(), 2);
+        QCOMPARE(driver.shown[1].kind, msg::Kind::Question);
+        QCOMPARE(readAll(fx->file("back.jpg")), QByteArray(confirm ? "new picture" : "old picture"));
+        QCOMPARE(ini().read("UserInfo", "bj"), QString(confirm ? "back.jpg" : "old.jpg"));
+    }
+
+    void openedByItsCommand()
+    {
+        TMain_form w(fx->ctx());
+        ModalDriver driver;
+        w.menuAction(QStringLiteral("N2"))->trigger();
+        QCOMPARE(driver.modalsOpened, QStringList{"Tconfig_form"});
+    }
+};
+
+QTEST_MAIN(TestConfig)
+#include "test_config.moc"
