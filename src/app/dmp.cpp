@@ -40,6 +40,7 @@ const DefaultSetting DefaultSettings[] = {
     {"UserInfo", "bj", ""}, {"UserInfo", "path", ""}, {"UserInfo", "ys", ""},
     {"SMSPORT", "smsport", "0"}, {"SMSPORT", "smsnumber", ""}, {"SMSPORT", "smsspeed", ""},
     {"ShortMsg", "dzh", ""}, {"ShortMsg", "dmm", ""}, {"ShortMsg", "IfMsgbal", ""},
+    {"ShortMsg", "url", ""}, {"ShortMsg", "charset", ""}, {"ShortMsg", "balanceto", ""},
     {"ServerInfo", "server", ""}, {"ServerInfo", "database", ""}, {"ServerInfo", "user", ""},
     {"ServerInfo", "pass", ""}};
 
