@@ -714,6 +714,23 @@ bool Query::locate(const QString& column, const QVariant& value)
     return false;
 }
 
+QString searchPattern(const QString& searchText)
+{
+    return QLatin1Char('%') + searchText + QLatin1Char('%');
+}
+
+void openLines(Query& query, const QStringList& lines, const std::optional<QString>& searchText)
+{
+    query.close();
+    query.clear();
+    query.clearParams();
+    for (const QString& line : lines)
+        query.add(line);
+    if (searchText)
+        query.setParam(QStringLiteral("t"), searchPattern(*searchText));
+    query.open();
+}
+
 } // namespace data
 
 } // namespace hb

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace hb {
@@ -148,6 +149,15 @@ private:
     std::vector<QVariant> buffer_;
     QBitArray changed_;
 };
+
+// The pattern a search text is matched with by "like": the text anywhere in
+// the column. "%" and "_" typed by the user stay wildcards; a quote is an
+// ordinary character.
+QString searchPattern(const QString& searchText);
+
+// Closes the query, gives it the lines of a list's statement and opens it;
+// with a search text, that text's pattern is bound as ":t".
+void openLines(Query& query, const QStringList& lines, const std::optional<QString>& searchText = std::nullopt);
 
 } // namespace data
 

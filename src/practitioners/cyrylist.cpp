@@ -19,19 +19,12 @@ QStringList lines(Statement statement)
 
 QString pattern(const QString& searchText)
 {
-    return QLatin1Char('%') + searchText + QLatin1Char('%');
+    return data::searchPattern(searchText);
 }
 
 void load(data::Query& query, Statement statement, const QString& searchText)
 {
-    query.close();
-    query.clear();
-    query.clearParams();
-    for (const QString& line : lines(statement))
-        query.add(line);
-    if (statement == Statement::Search)
-        query.setParam(QStringLiteral("t"), pattern(searchText));
-    query.open();
+    data::openLines(query, lines(statement), statement == Statement::Search ? std::optional(searchText) : std::nullopt);
 }
 
 } // namespace cyrylist

@@ -54,19 +54,13 @@ QStringList lines(Statement statement)
 
 QString pattern(const QString& searchText)
 {
-    return QLatin1Char('%') + searchText + QLatin1Char('%');
+    return data::searchPattern(searchText);
 }
 
 void load(data::Query& query, Statement statement, const QString& searchText)
 {
-    query.close();
-    query.clear();
-    query.clearParams();
-    for (const QString& line : lines(statement))
-        query.add(line);
-    if (statement == Statement::Search || statement == Statement::JoinedSearch)
-        query.setParam(QStringLiteral("t"), pattern(searchText));
-    query.open();
+    const bool searched = statement == Statement::Search || statement == Statement::JoinedSearch;
+    data::openLines(query, lines(statement), searched ? std::optional(searchText) : std::nullopt);
 }
 
 } // namespace carlist

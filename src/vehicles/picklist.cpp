@@ -15,14 +15,7 @@ QStringList lines(bool searched)
 
 void load(data::Query& query, bool searched, const QString& searchText)
 {
-    query.close();
-    query.clear();
-    query.clearParams();
-    for (const QString& line : lines(searched))
-        query.add(line);
-    if (searched)
-        query.setParam(QStringLiteral("t"), QLatin1Char('%') + searchText + QLatin1Char('%'));
-    query.open();
+    data::openLines(query, lines(searched), searched ? std::optional(searchText) : std::nullopt);
 }
 
 } // namespace picklist
