@@ -1,10 +1,11 @@
 #include "practitioners/practitionerstore.h"
 
 #include "app/dmp.h"
+#include "data/keyedrows.h"
 #include "data/query.h"
+#include "sms/sendlist.h"
 #include "util/error.h"
 #include "util/pub.h"
-#include "sms/sendlist.h"
 #include "util/text.h"
 
 namespace hb {
@@ -83,14 +84,11 @@ std::optional<PractitionerName> PractitionerStore::find(const QString& serial)
 
 std::optional<PractitionerName> PractitionerStore::find(const QString& serial, qint64* rowid)
 {
-    data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("select rowid as 行号,序列号,姓名,档案号 from DM_CYRY where 序列号=:xh order by rowid"));
-    q.setParam(QStringLiteral("xh"), serial);
-    q.open();
-    if (q.eof())
+    const auto row = practitioners().first(serial, {u8("姓名"), u8("档案号")});
+    if (!row)
         return std::nullopt;
-    *rowid = q.field(u8("行号")).toLongLong();
-    return PractitionerName{q.text(u8("序列号")), q.text(u8("姓名")), q.text(u8("档案号"))};
+    *rowid = row->rowid;
+    return PractitionerName{serial, row->texts[0], row->texts[1]};
 }
 
 bool PractitionerStore::isStored(const QString& serial)
@@ -108,10 +106,7 @@ bool PractitionerStore::remove(const QString& serial)
     // Logged before the row goes, in the same transaction: a failing entry
     // stops the deletion. One row goes, the one named.
     dm_.writeLog(u8("删除从业人员：") + p->name + u8(" 信息成功"));
-    data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("delete from DM_CYRY where rowid=:id"));
-    q.setParam(QStringLiteral("id"), rowid);
-    q.execute();
+    practitioners().removeRow(rowid);
     transaction.commit();
     return true;
 }
@@ -158,21 +153,16 @@ int PractitionerStore::fillSendList()
     return refillSendList(dm_.DataBase, QStringLiteral("select 0,'从业人员','',姓名,电话 from DM_CYRY"));
 }
 
+data::KeyedRows PractitionerStore::practitioners() const
+{
+    return data::KeyedRows(dm_.DataBase, QStringLiteral("DM_CYRY"));
+}
+
 QString PractitionerStore::newSerial()
 {
     // A serial that another practitioner already has is drawn again, so that
     // the serial stays a key.
-    data::Query taken(dm_.DataBase);
-    taken.add(QStringLiteral("select count(*) as 数量 from DM_CYRY where 序列号=:xh"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString serial = pub::RandomLetters(12);
-        taken.close();
-        taken.setParam(QStringLiteral("xh"), serial);
-        taken.open();
-        if (taken.field(u8("数量")).toLongLong() == 0)
-            return serial;
-    }
-    throw hb::Error(u8("无法生成新的序列号"));
+    return practitioners().freshSerial([] { return pub::RandomLetters(12); });
 }
 
 } // namespace hb

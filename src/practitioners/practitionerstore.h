@@ -13,6 +13,7 @@ namespace hb {
 
 class TDM;
 namespace data {
+class KeyedRows;
 class Query;
 }
 
@@ -94,6 +95,7 @@ public:
 
     // A serial that no stored practitioner has yet: 12 random capitals.
     QString newSerial();
+    data::KeyedRows practitioners() const;
 
 private:
     std::optional<PractitionerName> find(const QString& serial, qint64* rowid);

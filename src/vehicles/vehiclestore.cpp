@@ -1,11 +1,12 @@
 #include "vehicles/vehiclestore.h"
 
 #include "app/dmp.h"
+#include "data/keyedrows.h"
 #include "data/query.h"
 #include "util/error.h"
 #include "util/pub.h"
-#include "vehicles/carfields.h"
 #include "util/text.h"
+#include "vehicles/carfields.h"
 
 #include <algorithm>
 
@@ -113,14 +114,11 @@ std::optional<VehicleName> VehicleStore::find(const QString& serial)
 // brought in from elsewhere may hold it twice) and its rowid.
 std::optional<VehicleName> VehicleStore::find(const QString& serial, qint64* rowid)
 {
-    data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("select rowid as 行号,序列号,车号,挂车号,姓名 from carinfo where 序列号=:xh order by rowid"));
-    q.setParam(QStringLiteral("xh"), serial);
-    q.open();
-    if (q.eof())
+    const auto row = vehicles().first(serial, {u8("车号"), u8("挂车号"), u8("姓名")});
+    if (!row)
         return std::nullopt;
-    *rowid = q.field(u8("行号")).toLongLong();
-    return VehicleName{q.text(u8("序列号")), q.text(u8("车号")), q.text(u8("挂车号")), q.text(u8("姓名"))};
+    *rowid = row->rowid;
+    return VehicleName{serial, row->texts[0], row->texts[1], row->texts[2]};
 }
 
 bool VehicleStore::isStored(const QString& serial)
@@ -139,10 +137,7 @@ bool VehicleStore::remove(const QString& serial)
     // stops the deletion. One row goes, the one named, even if another row
     // carries the same serial.
     dm_.writeLog(plates("删除车辆信息，车号：", vehicle->plate, vehicle->trailerPlate));
-    data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("delete from carinfo where rowid=:id"));
-    q.setParam(QStringLiteral("id"), rowid);
-    q.execute();
+    vehicles().removeRow(rowid);
     transaction.commit();
     return true;
 }
@@ -187,22 +182,17 @@ QString VehicleStore::deleteQuestion(const VehicleName& vehicle)
     return u8("是否要删除此车信息？\n车号：%1（业户：%2）").arg(vehicle.plate, vehicle.owner);
 }
 
+data::KeyedRows VehicleStore::vehicles() const
+{
+    return data::KeyedRows(dm_.DataBase, QStringLiteral("carinfo"));
+}
+
 QString VehicleStore::newSerial()
 {
     // A serial that another vehicle already has is drawn again, so that the
     // serial stays a key.
     const QString day = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-    data::Query taken(dm_.DataBase);
-    taken.add(QStringLiteral("select count(*) as 数量 from carinfo where 序列号=:xh"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString serial = day + pub::RandomLetters(4);
-        taken.close();
-        taken.setParam(QStringLiteral("xh"), serial);
-        taken.open();
-        if (taken.field(u8("数量")).toLongLong() == 0)
-            return serial;
-    }
-    throw hb::Error(u8("无法生成新的序列号"));
+    return vehicles().freshSerial([&day] { return day + pub::RandomLetters(4); });
 }
 
 } // namespace hb

@@ -13,6 +13,7 @@ namespace hb {
 
 class TDM;
 namespace data {
+class KeyedRows;
 class Query;
 }
 
@@ -96,6 +97,7 @@ public:
     // A serial that no stored vehicle has yet: today's yyMMdd and four
     // random capital letters.
     QString newSerial();
+    data::KeyedRows vehicles() const;
 
 private:
     std::optional<VehicleName> find(const QString& serial, qint64* rowid);
