@@ -85,7 +85,12 @@ bool Tcwed_form::save()
         msg::warning(this, u8("找不到这个账目（可能已被作废），修改没有保存！"));
         return false;
     }
-    if (!DataSource1->check(this))
+    // The focus goes back to a wrong box: leaving the other amount box then
+    // is no exit of the user's.
+    checking_ = true;
+    const bool valid = DataSource1->check(this);
+    checking_ = false;
+    if (!valid)
         return false;
     bool posted = false;
     try {
@@ -107,7 +112,7 @@ bool Tcwed_form::save()
 
 void Tcwed_form::amountExit()
 {
-    if (!mayChange())
+    if (!mayChange() || checking_)
         return;
     save();
 }

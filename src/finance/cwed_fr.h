@@ -45,6 +45,7 @@ private:
     bool amountsEditable_;
     data::Query* ADOQuery1;
     Binder* DataSource1;
+    bool checking_ = false; // a check is moving the focus back to a wrong box
 };
 
 } // namespace hb
