@@ -9,6 +9,7 @@
 #include "finance/cwmxed_fr.h"
 #include "reports/prepared.h"
 #include "reports/preview.h"
+#include "reports/render.h"
 #include "shell/commands.h"
 #include "widgets/datagrid.h"
 
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
@@ -447,6 +449,21 @@ private slots:
                     if (o.name == QLatin1String("Sum3"))
                         sum = &o;
             seen << r.textOf(*sum, -1, r.pageCount() - 1);
+            // The printed page names every payment.
+            if (samples::haveTool(QStringLiteral("pdftotext"))) {
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(fx->file(QStringLiteral("statement.pdf")));
+                reports::applyPaper(r, printer);
+                if (reports::printPages(r, printer)) {
+                    const QString text = samples::pdfText(fx->file(QStringLiteral("statement.pdf")), 1);
+                    for (const char* remark : {"宏达物流收款明细表", "第一笔", "第二笔", "第三笔", "35.50"})
+                        if (!text.contains(QString::fromUtf8(remark)))
+                            seen << QStringLiteral("not printed: ") + QString::fromUtf8(remark);
+                } else {
+                    seen << QStringLiteral("not printed");
+                }
+            }
             return int(QDialog::Rejected);
         });
         Tcwgl_form w(fx->ctx());
