@@ -243,20 +243,32 @@ private slots:
         QCOMPARE(listed(Range::Settled).contains(serial), stored == QLatin1String("0/0/0"));
     }
 
-    // Three part payments settle the account exactly.
-    void threePaymentsSettle()
+    // Part payments that add up to the receivable settle the account
+    // exactly, also where binary fractions would miss it (0.1 + 0.2).
+    void paymentsSettle_data()
     {
+        QTest::addColumn<QString>("receivable");
+        QTest::addColumn<QStringList>("payments");
+        QTest::newRow("three part payments") << "100.10" << QStringList{"33.30", "33.40", "33.40"};
+        QTest::newRow("0.1 and 0.2") << "0.3" << QStringList{"0.1", "0.2"};
+        QTest::newRow("0.7 and 0.4") << "1.1" << QStringList{"0.7", "0.4"};
+        QTest::newRow("ten-thousandths") << "0.0003" << QStringList{"0.0001", "0.0001", "0.0001"};
+    }
+    void paymentsSettle()
+    {
+        QFETCH(QString, receivable);
+        QFETCH(QStringList, payments);
         FinanceStore store(fx->dm());
-        const QString serial = store.addAccount(account(QStringLiteral("100.10"), QStringLiteral("0")));
+        const QString serial = store.addAccount(account(receivable, QStringLiteral("0")));
         QVERIFY(!listed(Range::Settled).contains(serial));
-        for (const char* amount : {"33.30", "33.40", "33.40"})
-            QVERIFY(store.bookPayment(payment(serial, QString::fromLatin1(amount))));
-        QCOMPARE(amounts(serial), QStringLiteral("100.1/100.1/0"));
+        for (const QString& amount : payments)
+            QVERIFY(store.bookPayment(payment(serial, amount)));
         QCOMPARE(fx->scalar(QStringLiteral("select 应收金额=已收金额 and 未收金额=0 from DM_CWGL where 序列号='%1'").arg(serial)).toInt(), 1);
         QVERIFY(listed(Range::Settled).contains(serial));
         QVERIFY(!listed(Range::Unsettled).contains(serial));
-        QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='%1' and 收款时间='2026-02-01' and 备注='现金'").arg(serial)), 3);
-        QCOMPARE(logged().last(), QStringLiteral("新增明细信息，收款时间：2026-02-01 本次收款：33.40"));
+        QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='%1' and 收款时间='2026-02-01' and 备注='现金'").arg(serial)),
+                 int(payments.size()));
+        QCOMPARE(logged().last(), QStringLiteral("新增明细信息，收款时间：2026-02-01 本次收款：") + payments.last());
     }
 
     // Only the exact text "0" is refused; other zeros, negative payments and
