@@ -10,10 +10,10 @@ namespace hb {
 namespace data::display {
 namespace {
 
-// "0", "0.00", "#,##0.00": decimals and whether thousands are grouped.
+// "0", "0.00", "#,##0.00", "#": decimals and whether thousands are grouped.
 bool isNumberFormat(const QString& f, int* decimals, bool* grouping)
 {
-    static const QRegularExpression re(QStringLiteral("^[#,]*0(\\.(0+))?$"));
+    static const QRegularExpression re(QStringLiteral("^(?:#|[#,]*0(\\.(0+))?)$"));
     const auto m = re.match(f);
     if (!m.hasMatch())
         return false;
@@ -131,6 +131,14 @@ QString formatted(const QVariant& v, const QString& format)
             const QString s = fixed(d, decimals);
             return grouping ? groupThousands(s) : s;
         }
+    }
+    // A number format after literal words: "合计：#", "应收:0.00".
+    static const QRegularExpression labelled(QStringLiteral("^(.*[^#,0.])((?:#|[#,]*0(?:\\.0+)?))$"));
+    const auto m = labelled.match(format);
+    if (m.hasMatch() && (isNumberType(type) || type == QMetaType::QString)) {
+        const QString number = formatted(v, m.captured(2));
+        if (!number.isEmpty())
+            return m.captured(1) + number;
     }
     return text(v);
 }

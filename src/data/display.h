@@ -31,8 +31,9 @@ QDateTime parseDateTime(const QString& text);
 // "-0"), pictures -> "", anything else its own text.
 QString text(const QVariant& value);
 
-// A value with a column format: a number format ("0", "0.00", "#,##0.00")
-// for numbers and for texts that are numbers, a date format ("yyyy年M月d日")
+// A value with a column format: a number format ("0", "0.00", "#,##0.00",
+// "#"), possibly after literal words ("合计：#", "应收:0.00"), for numbers
+// and for texts that are numbers, a date format ("yyyy年M月d日")
 // for dates and date-times; empty format or any other value: text(value).
 QString formatted(const QVariant& value, const QString& format);
 

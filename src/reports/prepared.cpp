@@ -1,6 +1,7 @@
 #include "reports/prepared.h"
 
 #include "data/display.h"
+#include "data/money.h"
 #include "data/query.h"
 #include "util/error.h"
 
@@ -49,11 +50,11 @@ PreparedReport::PreparedReport(Template tmpl, const data::Query& list, ReportCon
                     const int col = list_.columnIndex(c);
                     if (col < 0)
                         continue; // an optional object's column the list lacks
-                    double sum = 0;
+                    data::money::Sum sum; // exact to the cent
                     if (list_.columnKind(col) != data::ColumnKind::Image)
                         for (int r = 0; r < rows_; ++r)
-                            sum += list_.value(r, col).toDouble();
-                    sums_.insert(c.toLower(), sum);
+                            sum.add(list_.value(r, col).toDouble());
+                    sums_.insert(c.toLower(), sum.value());
                 }
 
     // Pages: the title on the first, the page header and footer on every one,

@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include "app/dmp.h"
+#include "finance/cwgl_fr.h"
 #include "practitioners/cyry_fr.h"
 #include "shell/about_fr.h"
 #include "shell/config_fr.h"
@@ -36,6 +37,7 @@ const QHash<QString, Command>& table()
         {QStringLiteral("N18"), window<Tsdsmsnet2_form>()},
         {QStringLiteral("N30"), window<Tzd_form>()},
         {QStringLiteral("N34"), window<Tcyry_form>()},
+        {QStringLiteral("N16"), window<Tcwgl_form>()},
         {QStringLiteral("N32"), window<Tlog_form>()},
         {QStringLiteral("N27"), window<Tabout_form>()},
     };

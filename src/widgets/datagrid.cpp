@@ -1,6 +1,7 @@
 #include "widgets/datagrid.h"
 
 #include "data/display.h"
+#include "data/money.h"
 #include "data/query.h"
 #include "widgets/msg.h"
 
@@ -62,13 +63,18 @@ public:
             return QString();
         const data::Query* q = model->query();
         if (cell.kind == FooterCell::Count)
-            return QString::number(q->recordCount());
+            return cell.format.isEmpty() ? QString::number(q->recordCount())
+                                         : data::display::formatted(q->recordCount(), cell.format);
+        // Added in ten-thousandths: money sums come out exact to the cent.
         const int col = q->columnIndex(cell.field);
-        double sum = 0;
+        data::money::Sum sum;
         if (col >= 0)
             for (int r = 0; r < q->recordCount(); ++r)
-                sum += q->value(r, col).toDouble();
-        return data::display::formatted(sum, cell.format.isEmpty() ? data::display::MoneyFormat : cell.format);
+                sum.add(q->value(r, col).toDouble());
+        const QString format = cell.format.isEmpty() ? data::display::MoneyFormat : cell.format;
+        const qsizetype dot = format.lastIndexOf(QLatin1Char('.'));
+        const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
+        return data::display::formatted(sum.rounded(decimals), format);
     }
 
 protected:
@@ -93,6 +99,8 @@ protected:
                 continue;
             const int x = view_->horizontalHeader()->sectionViewportPosition(column) + offset;
             const int w = view_->horizontalHeader()->sectionSize(column);
+            const QColor color = model->columnColor(cell.field);
+            p.setPen(color.isValid() ? color : palette().text().color());
             p.drawText(QRect(x + 3, 0, w - 6, height()), Qt::AlignVCenter | Qt::AlignLeft, text(cell));
         }
     }
@@ -208,6 +216,12 @@ QString DataGrid::footerText(const QString& field) const
         if (c.field == field)
             return footer_->text(c);
     return QString();
+}
+
+QColor DataGrid::footerColor(const QString& field) const
+{
+    const QColor color = model_->columnColor(field);
+    return color.isValid() ? color : footer_->palette().text().color();
 }
 
 int DataGrid::queryRow(int viewRow) const

@@ -16,7 +16,7 @@ struct FooterCell {
     enum Kind { Count, Sum };
     QString field;
     Kind kind = Count;
-    QString format; // for sums, e.g. "0.00"
+    QString format; // e.g. "0.00", "应收:0.00", "合计：#"; empty: the count, or the sum as "0.00"
 };
 
 // The table view of a grid: shows "-" when there are no rows.
@@ -50,6 +50,8 @@ public:
     QueryModel* model() const { return model_; }
     // The text of the footer cell under a field ("" when none).
     QString footerText(const QString& field) const;
+    // The colour the footer cell under a field is drawn in.
+    QColor footerColor(const QString& field) const;
     // Query row shown at a view row, and back.
     int queryRow(int viewRow) const;
     int viewRow(int queryRow) const;

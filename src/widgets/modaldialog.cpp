@@ -40,7 +40,7 @@ bool ModalDialog::FormKeyPress(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         QWidget* focus = focusWidget();
-        if (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus))
+        if (memoTakesEnter_ && (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus)))
             return false;
         focusNextChild();
         return true;

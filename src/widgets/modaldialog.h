@@ -21,10 +21,16 @@ public:
     static QFont formFont();
 
 protected:
+    // Off: Enter moves the focus on from multi-line text boxes too, so that
+    // they take no line break from the keyboard.
+    void setMemoTakesEnter(bool on) { memoTakesEnter_ = on; }
     // Return true when the key was handled (it then reaches no control).
     virtual bool FormKeyPress(QKeyEvent* event);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool memoTakesEnter_ = true;
 };
 
 // Runs a window modally and returns its result. Tests replace the runner to

@@ -133,6 +133,8 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
             if (color.isValid())
                 return color;
         }
+        if (const QColor color = columnColor(c.field); color.isValid())
+            return color;
         return QVariant();
     case RawRole:
         return cellValue(index.row(), qc);
@@ -143,6 +145,9 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ForegroundRole && section >= 0 && section < columns_.size()
+        && columnColor(columns_[section].field).isValid())
+        return columnColor(columns_[section].field);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns_.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     const GridColumn& c = columns_[section];

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <functional>
 
@@ -40,6 +41,10 @@ public:
     void setCheckEditable(bool editable) { checkEditable_ = editable; }
     // Colour of a cell's text; an invalid colour leaves the default.
     void setTextColor(std::function<QColor(int row, const QString& field)> rule) { color_ = std::move(rule); }
+    // The heading and the cells of a field's column (and the grid's footer
+    // under it) drawn in a colour; the text colour rule goes first for cells.
+    void setColumnColor(const QString& field, const QColor& color) { columnColors_.insert(field, color); }
+    QColor columnColor(const QString& field) const { return columnColors_.value(field); }
 
     data::Query* query() const { return query_; }
     QString field(int column) const;
@@ -72,6 +77,7 @@ private:
     bool checkEditable_ = false;
     bool pendingRow_ = false; // a row being appended is shown last
     std::function<QColor(int, const QString&)> color_;
+    QHash<QString, QColor> columnColors_;
 };
 
 } // namespace hb

@@ -369,6 +369,10 @@ private slots:
         QTest::newRow("money of a number text") << QVariant(QStringLiteral("7.5")) << data::display::MoneyFormat << "7.50";
         QTest::newRow("money of other text") << QVariant(QStringLiteral("冀A1")) << data::display::MoneyFormat << "冀A1";
         QTest::newRow("grouped") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
+        QTest::newRow("words before a sum") << QVariant(100.1) << QStringLiteral("应收:0.00") << "应收:100.10";
+        QTest::newRow("words before a count") << QVariant(qlonglong(12)) << QStringLiteral("合计：#") << "合计：12";
+        QTest::newRow("words before a negative sum") << QVariant(-20.0) << QStringLiteral("未收:0.00") << "未收:-20.00";
+        QTest::newRow("date format on a number") << QVariant(12.0) << QStringLiteral("yyyy年M月d日") << "12";
         QTest::newRow("picture bytes") << QVariant(QByteArray("\xFF\xD8", 2)) << QString() << QString();
         QTest::newRow("text with a NUL") << QVariant(QString::fromUtf8("a\0b", 3)) << QString() << QString::fromUtf8("a\0b", 3);
     }

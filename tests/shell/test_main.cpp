@@ -130,9 +130,12 @@ private slots:
         w.findChild<QToolButton*>(QStringLiteral("SpeedButton11"))->click();
         w.menuAction(QStringLiteral("N12"))->trigger();
         w.menuAction(QStringLiteral("N18"))->trigger();
-        QCOMPARE(driver.modalsOpened, (QStringList{"Tlog_form", "Tcarinfo_form", "Tzd_form", "Tsdsmsnet2_form",
-                                                   "Tsdsmsnet2_form", "Tsdsmsnet2_form"}));
+        w.menuAction(QStringLiteral("N16"))->trigger();
         w.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
+        QCOMPARE(driver.modalsOpened, (QStringList{"Tlog_form", "Tcarinfo_form", "Tzd_form", "Tsdsmsnet2_form",
+                                                   "Tsdsmsnet2_form", "Tsdsmsnet2_form", "Tcwgl_form", "Tcwgl_form"}));
+        QVERIFY(driver.shown.isEmpty());
+        w.menuAction(QStringLiteral("N6"))->trigger();
         QCOMPARE(driver.texts(), QStringList{"该功能尚在建设中"});
         QCOMPARE(driver.shown.first().caption, QStringLiteral("信息"));
     }

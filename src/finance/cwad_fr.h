@@ -1,0 +1,46 @@
+#pragma once
+#include "finance/financestore.h"
+#include "vehicles/picklist.h"
+#include "widgets/modaldialog.h"
+
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class Tcwad_form;
+}
+
+namespace hb {
+
+struct AppContext;
+
+// The new-account window "新增账目": one receivable, for the vehicle picked
+// in this window (an empty vehicle serial when none was picked). The
+// outstanding amount follows the two amounts as the user leaves them.
+class Tcwad_form : public ModalDialog {
+    Q_OBJECT
+public:
+    explicit Tcwad_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tcwad_form() override;
+
+    void suiButton1Click(); // 保存
+    void suiButton2Click(); // 退出
+    void suiButton3Click(); // 选择车辆
+    void amountExit();      // leaving 应收金额 or 已收金额
+
+private:
+    void FormCreate();
+    NewAccount readBoxes() const;
+
+    AppContext& ctx_;
+    std::unique_ptr<Ui::Tcwad_form> ui;
+    FinanceStore store_;
+    std::optional<PickedVehicle> vehicle_; // picked in this window
+};
+
+// True when the focus left the box for another control of its window (not
+// when the window closes or a message box comes up over it): the moment the
+// finance windows recompute or check an amount.
+bool focusMovedOn(const QWidget* box);
+
+} // namespace hb

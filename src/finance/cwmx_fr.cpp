@@ -1,0 +1,81 @@
+#include "finance/cwmx_fr.h"
+
+#include "ui_cwmx_fr.h"
+
+#include "app/dmp.h"
+#include "finance/cwad_fr.h"
+#include "util/error.h"
+#include "util/text.h"
+#include "widgets/datebox.h"
+#include "widgets/guard.h"
+#include "widgets/msg.h"
+#include "widgets/onexit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace hb {
+
+Tcwmx_form::Tcwmx_form(AppContext& ctx, const CurrentAccount& account, QWidget* parent)
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcwmx_form>()), store_(ctx.dm), account_(account)
+{
+    ui->setupUi(this);
+    setMemoTakesEnter(false);
+    onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcwmx_form::suiButton1Click);
+    onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcwmx_form::suiButton2Click);
+    onExit(ui->suiEdit1, [this] {
+        if (focusMovedOn(ui->suiEdit1))
+            suiEdit1Exit();
+    });
+    guard(this, [this] { FormCreate(); });
+}
+
+Tcwmx_form::~Tcwmx_form() = default;
+
+void Tcwmx_form::FormCreate()
+{
+    ui->cxDateEdit1->setDate(QDate::currentDate());
+    ui->suiEdit1->setText(QStringLiteral("0"));
+    ui->Label4->setText(account_.outstanding);
+}
+
+void Tcwmx_form::suiEdit1Exit()
+{
+    // A warning only: the amount stays and can be saved.
+    if (FinanceStore::exceedsOutstanding(account_.outstanding, ui->suiEdit1->text()))
+        msg::warning(this, FinanceStore::paymentAboveOutstanding());
+}
+
+void Tcwmx_form::suiButton1Click()
+{
+    const QString problem = FinanceStore::paymentProblem(ui->suiEdit1->text());
+    if (!problem.isEmpty()) {
+        msg::warning(this, problem);
+        ui->suiEdit1->setFocus();
+        return;
+    }
+    if (!ui->cxDateEdit1->check(this))
+        return;
+    bool booked = false;
+    try {
+        booked = store_.bookPayment({account_.serial, ui->cxDateEdit1->date(), ui->suiEdit1->text(), ui->suiMemo1->toPlainText()});
+    } catch (const hb::Error& e) {
+        msg::error(this, e.text() + u8("\n本次收款没有保存。"));
+        return;
+    }
+    if (!booked) {
+        msg::warning(this, FinanceStore::accountGone());
+        return;
+    }
+    msg::info(this, u8("保存成功！"));
+    accept();
+}
+
+void Tcwmx_form::suiButton2Click()
+{
+    reject();
+}
+
+} // namespace hb

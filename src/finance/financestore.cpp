@@ -1,0 +1,264 @@
+#include "finance/financestore.h"
+
+#include "app/dmp.h"
+#include "data/display.h"
+#include "data/money.h"
+#include "data/query.h"
+#include "util/error.h"
+#include "util/pub.h"
+#include "util/text.h"
+#include "widgets/numbers.h"
+
+namespace hb {
+
+namespace {
+
+QVariant dateOrNull(const QDate& d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+qint64 unitsOf(const QString& text, const QString& label)
+{
+    return data::money::units(FinanceStore::amount(text, label));
+}
+
+} // namespace
+
+FinanceStore::FinanceStore(TDM& dm) : dm_(dm)
+{
+}
+
+QString FinanceStore::wrongEntries()
+{
+    return u8("信息填写有误，不能进行添加！");
+}
+
+QString FinanceStore::zeroPayment()
+{
+    return u8("本次收款不能为0！");
+}
+
+QString FinanceStore::paymentAboveOutstanding()
+{
+    return u8("本次收款不能大于未收款！");
+}
+
+QString FinanceStore::accountGone()
+{
+    return u8("找不到这个账目（可能已被作废），本次收款没有保存！");
+}
+
+double FinanceStore::amount(const QString& text, const QString& label)
+{
+    return numbers::read(text, label, numbers::Kind::Money);
+}
+
+QString FinanceStore::outstandingText(const QString& receivable, const QString& received)
+{
+    const qint64 units = unitsOf(receivable, u8("应收金额")) - unitsOf(received, u8("已收金额"));
+    return data::display::text(data::money::amount(units));
+}
+
+QString FinanceStore::accountProblem(const NewAccount& a)
+{
+    qint64 receivable = 0;
+    qint64 received = 0;
+    try {
+        receivable = unitsOf(a.receivable, u8("应收金额"));
+        received = unitsOf(a.received, u8("已收金额"));
+    } catch (const hb::Error& e) {
+        return e.text();
+    }
+    if (a.plate.trimmed().isEmpty() || a.item.trimmed().isEmpty() || received < 0 || receivable - received < 0)
+        return wrongEntries();
+    if (!a.booked.isValid())
+        return u8("记账时间不是有效的日期，不能进行添加！");
+    return QString();
+}
+
+QString FinanceStore::addAccount(const NewAccount& a)
+{
+    const QString problem = accountProblem(a);
+    if (!problem.isEmpty())
+        throw hb::Error(problem);
+    const qint64 receivable = unitsOf(a.receivable, u8("应收金额"));
+    const qint64 received = unitsOf(a.received, u8("已收金额"));
+    const qint64 outstanding = receivable - received;
+
+    // The row and its log entry are stored together or not at all.
+    data::Transaction transaction(dm_.DataBase);
+    const QString serial = newSerial(QStringLiteral("DM_CWGL"));
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("insert into DM_CWGL (序列号,车序列号,单号,车号,姓名,记账时间,业务项目,应收金额,已收金额,未收金额,收款期限,备注,经办人) "));
+    q.add(QStringLiteral(" Values (:ser,:clser,:dh,:ch,:xm,:jzsj,:ywxm,:ysje1,:ysje2,:wsje,:skqx,:bz,:czy)"));
+    q.setParam(QStringLiteral("ser"), serial);
+    q.setParam(QStringLiteral("clser"), a.vehicleSerial);
+    q.setParam(QStringLiteral("dh"), QString(QLatin1String("")));
+    q.setParam(QStringLiteral("ch"), a.plate);
+    q.setParam(QStringLiteral("xm"), a.name);
+    q.setParam(QStringLiteral("jzsj"), a.booked);
+    q.setParam(QStringLiteral("ywxm"), a.item);
+    q.setParam(QStringLiteral("ysje1"), data::money::amount(receivable));
+    q.setParam(QStringLiteral("ysje2"), data::money::amount(received));
+    q.setParam(QStringLiteral("wsje"), data::money::amount(outstanding));
+    q.setParam(QStringLiteral("skqx"), dateOrNull(a.deadline));
+    q.setParam(QStringLiteral("bz"), a.remarks);
+    q.setParam(QStringLiteral("czy"), a.handler);
+    q.execute();
+    dm_.writeLog(u8("新增还款信息，车号：") + a.plate + u8(" 应收金额：") + a.receivable + u8(" 实收金额：") + a.received
+                 + u8(" 未收金额：") + data::display::text(data::money::amount(outstanding)));
+    transaction.commit();
+    return serial;
+}
+
+bool FinanceStore::exceedsOutstanding(const QString& outstanding, const QString& amount)
+{
+    double shown = 0;
+    double typed = 0;
+    if (!numbers::parse(outstanding, numbers::Kind::Money, &shown) || !numbers::parse(amount, numbers::Kind::Money, &typed))
+        return false;
+    return data::money::units(shown) < data::money::units(typed);
+}
+
+QString FinanceStore::paymentProblem(const QString& amountText)
+{
+    if (amountText == QLatin1String("0"))
+        return zeroPayment();
+    try {
+        amount(amountText, u8("本次收款"));
+    } catch (const hb::Error& e) {
+        return e.text();
+    }
+    return QString();
+}
+
+std::optional<FinanceStore::Stored> FinanceStore::find(const QString& serial)
+{
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("select rowid as 行号,应收金额,已收金额 from DM_CWGL where 序列号=:xh order by rowid"));
+    q.setParam(QStringLiteral("xh"), serial);
+    q.open();
+    if (serial.isEmpty() || q.eof())
+        return std::nullopt;
+    return Stored{q.field(u8("行号")).toLongLong(), data::money::units(q.field(u8("应收金额")).toDouble()),
+                  data::money::units(q.field(u8("已收金额")).toDouble())};
+}
+
+bool FinanceStore::isStored(const QString& serial)
+{
+    return find(serial).has_value();
+}
+
+bool FinanceStore::bookPayment(const NewPayment& p)
+{
+    const QString problem = paymentProblem(p.amount);
+    if (!problem.isEmpty())
+        throw hb::Error(problem);
+    if (!p.date.isValid())
+        throw hb::Error(u8("收款时间不是有效的日期，本次收款没有保存！"));
+    const qint64 amount = unitsOf(p.amount, u8("本次收款"));
+
+    // The payment and both changes of its account happen together or not at all.
+    data::Transaction transaction(dm_.DataBase);
+    const std::optional<Stored> account = find(p.account);
+    if (!account)
+        return false;
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("insert into DM_CWMX (序列号,上级序列号,收款时间,本次收款金额,备注) "));
+    q.add(QStringLiteral(" Values (:ser,:sjser,:sksj,:skje,:bz)"));
+    q.setParam(QStringLiteral("ser"), newSerial(QStringLiteral("DM_CWMX")));
+    q.setParam(QStringLiteral("sjser"), p.account);
+    q.setParam(QStringLiteral("sksj"), p.date);
+    q.setParam(QStringLiteral("skje"), data::money::amount(amount));
+    q.setParam(QStringLiteral("bz"), p.remarks);
+    q.execute();
+
+    const qint64 received = account->received + amount;
+    data::Query update(dm_.DataBase);
+    update.add(QStringLiteral("update DM_CWGL set 已收金额=:ys2 where rowid=:id"));
+    update.setParam(QStringLiteral("ys2"), data::money::amount(received));
+    update.setParam(QStringLiteral("id"), account->rowid);
+    update.execute();
+    update.close();
+    update.clear();
+    update.clearParams();
+    update.add(QStringLiteral("update DM_CWGL set 未收金额=:ws where rowid=:id"));
+    update.setParam(QStringLiteral("ws"), data::money::amount(account->receivable - received));
+    update.setParam(QStringLiteral("id"), account->rowid);
+    update.execute();
+
+    dm_.writeLog(u8("新增明细信息，收款时间：") + data::display::date(p.date) + u8(" 本次收款：") + p.amount);
+    transaction.commit();
+    return true;
+}
+
+QString FinanceStore::voidQuestion(const CurrentAccount& a)
+{
+    return u8("是否要作废此账目信息吗？\n车号：%1 姓名：%2\n业务项目：%3 应收金额：%4").arg(a.plate, a.name, a.item, a.receivable);
+}
+
+bool FinanceStore::voidAccount(const CurrentAccount& a)
+{
+    data::Transaction transaction(dm_.DataBase);
+    const std::optional<Stored> account = find(a.serial);
+    if (!account)
+        return false;
+    // One row goes, the one clicked; its payments stay.
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("delete from dm_cwgl where rowid=:id"));
+    q.setParam(QStringLiteral("id"), account->rowid);
+    q.execute();
+    dm_.writeLog(u8("作废账目，车号：") + a.plate + u8(" 应收金额：") + a.receivable + u8(" 已收金额：") + a.received
+                 + u8(" 未收金额：") + a.outstanding);
+    transaction.commit();
+    return true;
+}
+
+void FinanceStore::openRecord(data::Query& record, const QString& serial)
+{
+    record.close();
+    record.clear();
+    record.clearParams();
+    record.add(QStringLiteral("select * from DM_CWGL where 序列号=:xh"));
+    record.setParam(QStringLiteral("xh"), serial);
+    record.open();
+}
+
+void FinanceStore::saveEdit(data::Query& record, const std::function<void()>& post)
+{
+    data::Transaction transaction(dm_.DataBase);
+    post();
+    if (!record.eof()) {
+        const qint64 outstanding = data::money::units(record.field(u8("应收金额")).toDouble())
+                                   - data::money::units(record.field(u8("已收金额")).toDouble());
+        record.edit();
+        try {
+            record.setField(u8("未收金额"), data::money::amount(outstanding));
+            record.post();
+        } catch (...) {
+            record.cancel();
+            throw;
+        }
+    }
+    transaction.commit();
+}
+
+QString FinanceStore::newSerial(const QString& table)
+{
+    // A serial that another row already has is drawn again, so that the
+    // serial stays a key.
+    data::Query taken(dm_.DataBase);
+    taken.add(QStringLiteral("select count(*) as 数量 from %1 where 序列号=:xh").arg(table));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString serial = pub::RandomLetters(12);
+        taken.close();
+        taken.setParam(QStringLiteral("xh"), serial);
+        taken.open();
+        if (taken.field(u8("数量")).toLongLong() == 0)
+            return serial;
+    }
+    throw hb::Error(u8("无法生成新的序列号"));
+}
+
+} // namespace hb
