@@ -1,5 +1,6 @@
 #include "finance/financestore.h"
 
+#include "data/keyedrows.h"
 #include "app/dmp.h"
 #include "data/display.h"
 #include "data/money.h"
@@ -135,14 +136,12 @@ QString FinanceStore::paymentProblem(const QString& amountText)
 
 std::optional<FinanceStore::Stored> FinanceStore::find(const QString& serial)
 {
-    data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("select rowid as 行号,应收金额,已收金额 from DM_CWGL where 序列号=:xh order by rowid"));
-    q.setParam(QStringLiteral("xh"), serial);
-    q.open();
-    if (serial.isEmpty() || q.eof())
+    if (serial.isEmpty())
         return std::nullopt;
-    return Stored{q.field(u8("行号")).toLongLong(), data::money::units(q.field(u8("应收金额")).toDouble()),
-                  data::money::units(q.field(u8("已收金额")).toDouble())};
+    const auto row = data::KeyedRows(dm_.DataBase, QStringLiteral("DM_CWGL")).first(serial, {u8("应收金额"), u8("已收金额")});
+    if (!row)
+        return std::nullopt;
+    return Stored{row->rowid, data::money::units(row->texts[0].toDouble()), data::money::units(row->texts[1].toDouble())};
 }
 
 bool FinanceStore::isStored(const QString& serial)
@@ -205,10 +204,7 @@ bool FinanceStore::voidAccount(const CurrentAccount& a)
     if (!account)
         return false;
     // One row goes, the one clicked; its payments stay.
-    data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("delete from dm_cwgl where rowid=:id"));
-    q.setParam(QStringLiteral("id"), account->rowid);
-    q.execute();
+    data::KeyedRows(dm_.DataBase, QStringLiteral("DM_CWGL")).removeRow(account->rowid);
     dm_.writeLog(u8("作废账目，车号：") + a.plate + u8(" 应收金额：") + a.receivable + u8(" 已收金额：") + a.received
                  + u8(" 未收金额：") + a.outstanding);
     transaction.commit();
@@ -248,17 +244,7 @@ QString FinanceStore::newSerial(const QString& table)
 {
     // A serial that another row already has is drawn again, so that the
     // serial stays a key.
-    data::Query taken(dm_.DataBase);
-    taken.add(QStringLiteral("select count(*) as 数量 from %1 where 序列号=:xh").arg(table));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString serial = pub::RandomLetters(12);
-        taken.close();
-        taken.setParam(QStringLiteral("xh"), serial);
-        taken.open();
-        if (taken.field(u8("数量")).toLongLong() == 0)
-            return serial;
-    }
-    throw hb::Error(u8("无法生成新的序列号"));
+    return data::KeyedRows(dm_.DataBase, table).freshSerial([] { return pub::RandomLetters(12); });
 }
 
 } // namespace hb
