@@ -70,14 +70,13 @@ QList<ReminderKind> makeKinds()
                      << TestedDate{QStringLiteral("人员综合险到期"), QStringLiteral("rq5"), QStringLiteral("rq6")}
                      << TestedDate{QStringLiteral("货物险到期"), QStringLiteral("rq7"), QStringLiteral("rq8")};
     k << insurance;
-    // No window writes 借款日期: the grid shows the loan date 消费贷款日期
-    // (the entry window's "贷款发放日期") under that heading, and the stored
-    // monthly amount 每月还款金额.
+    // 借款日期 is the loan date: the vehicle windows keep it equal to
+    // 消费贷款日期 ("贷款发放日期"). 每月还款金额 is shown as stored.
     k << ReminderKind{QStringLiteral("Tcx5_form"), QStringLiteral("N26"), QStringLiteral("还款提醒"),
                       QStringLiteral("还款日期提醒"), QStringLiteral("还款日期提醒"), add, car,
                       tested({"每月还款日期"}), QString(), QStringLiteral("还款到期"), ownerPlate, owner, ownerMobile,
                       columns({"编号", "姓名", "手机号", "车号", "车型", "吨位", "发动机号", "车架号", "担保姓名",
-                               "担保电话", "担保地址", "消费贷款日期=借款日期", "每月还款日期",
+                               "担保电话", "担保地址", "借款日期", "每月还款日期",
                                "每月还款金额==0.00"}),
                       false, QStringLiteral("cx5.fr3"), QString()};
     k << ReminderKind{QStringLiteral("Tcx9_form"), QStringLiteral("N37"), QString(), QStringLiteral("检测日期提醒"),
