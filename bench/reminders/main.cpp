@@ -2,7 +2,8 @@
 // practitioners, each listing against the same select stepped through sqlite3
 // on an open connection reading only the columns the grid shows; once on a
 // database whose vehicles carry three 30 KB photos each and once on the same
-// records without photos.
+// records without photos. "query" is the store's listing alone, "list" the
+// period button of the window (listing and grid reset).
 //
 //   bench_reminders [vehicles=20000] [practitioners=20000] [work folder=/tmp]
 #include "app/appstate.h"
@@ -130,6 +131,7 @@ struct Timing {
     int rows = 0;
     double floor = 0;
     double listing = 0;
+    double query = 0; // the store's listing on a query without a window
     double transfer = 0;
 };
 
@@ -153,6 +155,11 @@ QList<Timing> measure(Folder& folder, int runs)
             t.listing = best(runs, [&] {
                 button->click();
                 return window.list()->recordCount();
+            }, &rows);
+            data::Query bare(folder.dm->DataBase);
+            t.query = best(runs, [&] {
+                store.list(bare, period, QDate::currentDate(), folder.state);
+                return bare.recordCount();
             }, &rows);
             if (rows != t.rows)
                 out << "row counts differ: " << rows << " listed, " << t.rows << " stepped\n";
@@ -186,10 +193,11 @@ int main(int argc, char** argv)
         photos = measure(folder, runs);
     }
 
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
                .arg(QStringLiteral("reminder"), -22)
                .arg(QStringLiteral("rows"), 6)
                .arg(QStringLiteral("floor ms"), 9)
+               .arg(QStringLiteral("query ms"), 9)
                .arg(QStringLiteral("list ms"), 9)
                .arg(QStringLiteral("ratio"), 6)
                .arg(QStringLiteral("no photos"), 10)
@@ -207,10 +215,11 @@ int main(int argc, char** argv)
             worstRatio = std::max(worstRatio, ratio);
             worstMs = std::max(worstMs, t.listing);
             worstPhotoRatio = std::max(worstPhotoRatio, photoRatio);
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
                        .arg(kind.windowClass + QLatin1Char(' ') + periodText(period), -22)
                        .arg(t.rows, 6)
                        .arg(t.floor, 9, 'f', 2)
+                       .arg(t.query, 9, 'f', 2)
                        .arg(t.listing, 9, 'f', 2)
                        .arg(ratio, 6, 'f', 2)
                        .arg(p.listing, 10, 'f', 2)
