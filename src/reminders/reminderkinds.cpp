@@ -71,7 +71,8 @@ QList<ReminderKind> makeKinds()
                      << TestedDate{QStringLiteral("货物险到期"), QStringLiteral("rq7"), QStringLiteral("rq8")};
     k << insurance;
     // 借款日期 is the loan date: the vehicle windows keep it equal to
-    // 消费贷款日期 ("贷款发放日期"). 每月还款金额 is shown as stored.
+    // 消费贷款日期 ("贷款发放日期"). 每月还款金额 is entered in the vehicle
+    // windows beside the repayment date.
     k << ReminderKind{QStringLiteral("Tcx5_form"), QStringLiteral("N26"), QStringLiteral("还款提醒"),
                       QStringLiteral("还款日期提醒"), QStringLiteral("还款日期提醒"), add, car,
                       tested({"每月还款日期"}), QString(), QStringLiteral("还款到期"), ownerPlate, owner, ownerMobile,

@@ -93,6 +93,7 @@ const Field table[] = {
     // The repayment reminder shows the loan date as 借款日期.
     {"消费贷款日期", "贷款发放日期", "cxDateEdit17", E::Date, "", A::Keep, L::None, 0, "suiDBEdit59", "借款日期", true},
     {"每月还款日期", "每月还款日期", "cxDateEdit18", E::Date, "", A::Keep, L::None, 0, "suiDBEdit60"},
+    {"每月还款金额", "每月还款金额", "suiEdit38", E::Number, "0.00", A::Keep, L::None, 0, "suiDBEdit63"},
     {"备注", "备注", "suiMemo1", E::Memo, "", A::Reset, L::None, 0, "suiDBMemo1"},
     {"照片1", "身份证", "cxImage1", E::Picture, "", A::Reset, L::None, 0, "cxDBImage1"},
     {"照片2", "主车照片", "cxImage2", E::Picture, "", A::Reset, L::None, 0, "cxDBImage2"},

@@ -120,13 +120,16 @@ private slots:
         typeDate(w, "cxDateEdit26", day(6));
         typeText(w, "suiEdit37", QStringLiteral("1200.5"));
         typeDate(w, "cxDateEdit17", QStringLiteral("2025-03-08"));
+        typeText(w, "suiEdit38", QStringLiteral("1500"));
         child<QPushButton>(w, "suiButton1")->click();
         QCOMPARE(driver.texts(), QStringList{"车辆信息添加完毕！"});
         QCOMPARE(stored("挂靠到期日期", "A1"), day(5));
         QCOMPARE(stored("挂靠到期", "A1"), day(5));
         QCOMPARE(stored("服务费到期日期", "A1"), day(6));
         QCOMPARE(stored("挂靠到期挂", "A1"), QStringLiteral("1900-01-01"));
-        QCOMPARE(stored("借款日期", "A1"), QStringLiteral("2025-03-08")); // shown by the repayment reminder
+        // Shown by the repayment reminder.
+        QCOMPARE(stored("借款日期", "A1"), QStringLiteral("2025-03-08"));
+        QCOMPARE(fx->scalar(QStringLiteral("select 每月还款金额 from carinfo where 车号='A1'")).toDouble(), 1500.0);
         QCOMPARE(fx->scalar(QStringLiteral("select 挂靠费 from carinfo where 车号='A1'")).toDouble(), 1200.5);
 
         // The next vehicle keeps the dates; this one has only the trailer's
@@ -161,6 +164,7 @@ private slots:
             typeDate(w, "cxDBDateEdit25", day(-400));
             typeText(w, "suiDBEdit62", QStringLiteral("800"));
             typeText(w, "suiDBEdit59", QStringLiteral("2024-02-29"));
+            typeText(w, "suiDBEdit63", QStringLiteral("2100.25"));
             child<QPushButton>(w, "suiButton1")->click();
             QCOMPARE(w.result(), int(QDialog::Accepted));
         }
@@ -170,6 +174,7 @@ private slots:
         QCOMPARE(stored("挂靠到期挂", "B1"), day(-400));
         QCOMPARE(fx->scalar(QStringLiteral("select 挂靠费 from carinfo where 车号='B1'")).toDouble(), 800.0);
         QCOMPARE(stored("借款日期", "B1"), QStringLiteral("2024-02-29"));
+        QCOMPARE(fx->scalar(QStringLiteral("select 每月还款金额 from carinfo where 车号='B1'")).toDouble(), 2100.25);
         {
             fx->state.SelectedSerial = QStringLiteral("S2");
             Tcarinfo_edit w(fx->ctx());
