@@ -185,6 +185,15 @@ QString vehicleOrderIndexSql(int version)
                           "(\"编号\", \"姓名\", \"车号\", \"挂车号\", \"车型\", \"发动机号\", \"车架号\", \"车架号挂\")");
 }
 
+QStringList reminderIndexStatements()
+{
+    QStringList s;
+    for (const char* c : {"行车证年审日期挂", "营运证年审日期挂", "超赔险到期", "到期日期挂", "人员综合险到期", "货物险到期",
+                          "挂靠到期挂"})
+        s << indexSql("carinfo", c);
+    return s;
+}
+
 QStringList createStatements(int version)
 {
     QStringList s;
@@ -198,6 +207,8 @@ QStringList createStatements(int version)
         s << indexSql("carinfo", c);
     for (const char* c : {"序列号", "所驾车号", "从业资格有效期", "诚信考核日期"})
         s << indexSql("DM_CYRY", c);
+    if (version >= 4)
+        s << reminderIndexStatements();
     s << indexSql("DM_CWGL", "序列号") << indexSql("DM_CWGL", "记账时间") << indexSql("DM_CWMX", "上级序列号");
 
     s << QStringLiteral("INSERT INTO USERS (序列号,助记码,姓名,口令,性别,权限,部门,岗位,修改档案) "

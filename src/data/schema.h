@@ -15,8 +15,11 @@ namespace schema {
 // 1  the first tables;
 // 2  the archive-number index carries the searched vehicle columns;
 // 3  date, time and number checks that are false (never NULL) for anything
-//    but a real calendar date or time of day, or a finite number in range.
-inline constexpr int Version = 3;
+//    but a real calendar date or time of day, or a finite number in range;
+// 4  an index on every date column a reminder tests, and the affiliation
+//    expiry 挂靠到期 filled from the affiliation end 挂靠到期日期 where empty,
+//    and 借款日期 from the loan date 消费贷款日期.
+inline constexpr int Version = 4;
 inline constexpr int RightsLength = 44;
 
 // The largest magnitude a number column takes, and a money column. Money is
@@ -52,6 +55,9 @@ QString valueCheck(Kind kind, const QString& quotedName);
 
 // The index that keeps the vehicles in archive-number order.
 QString vehicleOrderIndexSql(int version = Version);
+
+// The indexes on the reminders' date columns that version 4 added.
+QStringList reminderIndexStatements();
 
 // The statements that create the schema as the given version made it (tests
 // build older databases with them; the program creates only the current one).

@@ -218,6 +218,19 @@ QStringList tightenChecks(Database& db)
                      QString::number(MoneyLimit, 'f', 0), lines.join(QLatin1Char('\n')))};
 }
 
+// Version 4: the reminders' date tests read indexes, and the affiliation
+// reminder finds the affiliation end that the vehicle windows wrote into
+// 挂靠到期日期 while 挂靠到期 was left empty; the repayment reminder shows
+// the loan date 消费贷款日期 as 借款日期 in the same way.
+void remindDates(Database& db)
+{
+    for (const QString& sql : reminderIndexStatements())
+        run(db, QString(sql).replace(QStringLiteral("CREATE INDEX"), QStringLiteral("CREATE INDEX IF NOT EXISTS")));
+    const QString fill = QStringLiteral("UPDATE carinfo SET \"%1\" = \"%2\" WHERE (\"%1\" IS NULL OR \"%1\" <= '1900-01-01') AND \"%2\" > '1900-01-01'");
+    run(db, fill.arg(QStringLiteral("挂靠到期"), QStringLiteral("挂靠到期日期")));
+    run(db, fill.arg(QStringLiteral("借款日期"), QStringLiteral("消费贷款日期")));
+}
+
 } // namespace
 
 Content inspect(Database& db)
@@ -270,6 +283,8 @@ QStringList ensure(Database& db, Content content)
             }
             if (from < 3)
                 notices = tightenChecks(db);
+            if (from < 4)
+                remindDates(db);
             run(db, QStringLiteral("PRAGMA user_version = %1").arg(Version));
         } catch (const DataError& e) {
             throw DataError(QStringLiteral("数据库从版本 %1 升级到版本 %2 时出错（%3）").arg(from).arg(Version).arg(e.text()));

@@ -3,6 +3,8 @@
 #include "app/dmp.h"
 #include "finance/cwgl_fr.h"
 #include "practitioners/cyry_fr.h"
+#include "reminders/cx_fr.h"
+#include "reminders/reminderkinds.h"
 #include "shell/about_fr.h"
 #include "shell/config_fr.h"
 #include "shell/log_fr.h"
@@ -28,9 +30,9 @@ Command window()
     return [](QWidget* opener, AppContext& ctx) { openModal<W>(opener, ctx); };
 }
 
-const QHash<QString, Command>& table()
+QHash<QString, Command> makeTable()
 {
-    static const QHash<QString, Command> commands = {
+    QHash<QString, Command> commands = {
         {QStringLiteral("N2"), window<Tconfig_form>()},
         {QStringLiteral("N4"), window<Tcarinfo_form>()},
         {QStringLiteral("N12"), window<Tsdsmsnet2_form>()},
@@ -41,6 +43,16 @@ const QHash<QString, Command>& table()
         {QStringLiteral("N32"), window<Tlog_form>()},
         {QStringLiteral("N27"), window<Tabout_form>()},
     };
+    // Every reminder kind opens its window from its menu item (and the
+    // toolbar button that follows that item).
+    for (const ReminderKind& kind : reminderKinds())
+        commands.insert(kind.menuItem, [&kind](QWidget* opener, AppContext& ctx) { openReminder(kind, opener, ctx); });
+    return commands;
+}
+
+const QHash<QString, Command>& table()
+{
+    static const QHash<QString, Command> commands = makeTable();
     return commands;
 }
 

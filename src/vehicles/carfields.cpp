@@ -26,12 +26,16 @@ const Field table[] = {
     // column, label, entry box, conversion, start, after a save, pick list, length, edit box
     {"编号", "档案号", "suiEdit0", E::ArchiveNumber, "", A::Advance, L::None, 0, "suiDBEdit1"},
     {"挂靠日期", "挂靠日期", "cxDateEdit24", E::BoxText, "", A::Keep, L::None, 0, "suiDBEdit13"},
-    {"挂靠到期日期", "挂靠到期", "cxDateEdit5", E::BoxText, "", A::Keep, L::None, 0, "suiDBEdit26"},
+    // The affiliation reminder tests 挂靠到期: it follows the affiliation end.
+    {"挂靠到期日期", "挂靠到期", "cxDateEdit5", E::BoxText, "", A::Keep, L::None, 0, "suiDBEdit26", "挂靠到期", true},
     {"姓名", "姓名", "suiEdit1", E::Text, "", A::Reset, L::None, 30, "suiDBEdit2"},
     {"电话", "电话", "suiEdit2", E::Text, "", A::Reset, L::None, 0, "suiDBEdit3"},
     {"手机号", "手机", "suiEdit3", E::Text, "", A::Reset, L::None, 11, "suiDBEdit4"},
     {"身份证号", "身份证号", "suiEdit4", E::Text, "", A::Reset, L::None, 18, "suiDBEdit5"},
     {"地址", "地址", "suiEdit5", E::Text, "", A::Reset, L::None, 0, "suiDBEdit6"},
+    {"挂靠到期挂", "挂车挂靠到期", "cxDateEdit25", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit25"},
+    {"服务费到期日期", "服务费到期", "cxDateEdit26", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit26"},
+    {"挂靠费", "挂靠费", "suiEdit37", E::Number, "0.00", A::Keep, L::None, 0, "suiDBEdit62"},
 
     {"车号", "主车车号", "suiComboBox1", E::Text, "", A::Reset, L::Plates, 9, "suiDBEdit7"},
     {"车型", "车辆厂牌", "suiComboBox2", E::Text, "", A::Reset, L::Brands, 0, "suiDBEdit8"},
@@ -86,8 +90,10 @@ const Field table[] = {
     {"贷款金额", "贷款金额", "suiEdit15", E::Number, "0.00", A::Keep, L::None, 0, "suiDBEdit61", "贷款余额"},
     {"贷款年限", "贷款年限", "suiEdit20", E::Number, "1", A::Keep, L::None, 0, "suiDBEdit17"},
     {"所属银行", "所属银行", "suiEdit21", E::Text, "", A::Keep, L::None, 0, "suiDBEdit22"},
-    {"消费贷款日期", "贷款发放日期", "cxDateEdit17", E::Date, "", A::Keep, L::None, 0, "suiDBEdit59"},
+    // The repayment reminder shows the loan date as 借款日期.
+    {"消费贷款日期", "贷款发放日期", "cxDateEdit17", E::Date, "", A::Keep, L::None, 0, "suiDBEdit59", "借款日期", true},
     {"每月还款日期", "每月还款日期", "cxDateEdit18", E::Date, "", A::Keep, L::None, 0, "suiDBEdit60"},
+    {"每月还款金额", "每月还款金额", "suiEdit38", E::Number, "0.00", A::Keep, L::None, 0, "suiDBEdit63"},
     {"备注", "备注", "suiMemo1", E::Memo, "", A::Reset, L::None, 0, "suiDBMemo1"},
     {"照片1", "身份证", "cxImage1", E::Picture, "", A::Reset, L::None, 0, "cxDBImage1"},
     {"照片2", "主车照片", "cxImage2", E::Picture, "", A::Reset, L::None, 0, "cxDBImage2"},

@@ -47,6 +47,7 @@ struct Field {
     int maxLength;        // 0: no limit
     const char* editBox;  // box of the edit window
     const char* alsoColumn = nullptr; // the entry writes the same value here too
+    bool alsoOnEdit = false;          // and the edit window keeps alsoColumn in step with it
 };
 
 std::span<const Field> fields();

@@ -9,6 +9,8 @@
 #include "vehicles/carfields.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace hb {
 
@@ -145,8 +147,28 @@ bool VehicleStore::remove(const QString& serial)
 bool VehicleStore::saveEdit(data::Query& record, const std::function<bool()>& post)
 {
     data::Transaction transaction(dm_.DataBase);
+    // Columns that follow another one (挂靠到期 follows 挂靠到期日期, 借款日期
+    // follows 消费贷款日期) take its new value when the edit changed it, in
+    // the same transaction.
+    std::vector<std::pair<const carfields::Field*, QVariant>> followed;
+    for (const carfields::Field& f : carfields::fields())
+        if (f.alsoOnEdit && record.isActive() && !record.eof())
+            followed.emplace_back(&f, record.value(record.row(), record.columnIndex(u8(f.column))));
     if (!post())
         return false;
+    for (const auto& [f, before] : followed) {
+        const QVariant now = record.field(u8(f->column));
+        if (now == before)
+            continue;
+        record.edit();
+        try {
+            record.setField(u8(f->alsoColumn), now);
+            record.post();
+        } catch (...) {
+            record.cancel();
+            throw;
+        }
+    }
     dm_.writeLog(plates("编辑车辆信息，车号：", record.text(u8("车号")), record.text(u8("挂车号"))));
     transaction.commit();
     return true;

@@ -80,7 +80,9 @@ public:
     // Saves an edited record: post() writes the pending change into the
     // record's row and says whether a value changed; then the log entry
     // "编辑车辆信息…" names the saved row's plates. Both happen in one
-    // transaction; false when nothing changed (nothing logged).
+    // transaction; false when nothing changed (nothing logged). A changed
+    // affiliation end 挂靠到期日期 is copied into 挂靠到期, a changed loan date
+    // 消费贷款日期 into 借款日期, in that transaction.
     bool saveEdit(data::Query& record, const std::function<bool()>& post);
 
     // The date columns the batch update sets, tractor then trailer.

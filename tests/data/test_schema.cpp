@@ -6,6 +6,7 @@
 #include "data/schema.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,7 +266,15 @@ private slots:
         QCOMPARE(rows(db, "SELECT quote(日期), 事件 FROM LOG WHERE rowid = 5"), QStringList{"NULL|旧记录"});
         QCOMPARE(rows(db, "SELECT 日期, quote(时间) FROM YW_SMS"), QStringList{"2024-01-02|NULL"});
         QCOMPARE(rows(db, "SELECT 序号, 信息 FROM DM_SMS"), QStringList{"1|请按时年审"});
-        QCOMPARE(schemaObjects(file), objects);
+        // Every index, trigger and view is there again, with the reminders'
+        // date indexes of version 4 besides.
+        QStringList expected = objects;
+        for (const QString& sql : data::schema::reminderIndexStatements())
+            expected << QStringLiteral("index|%1|carinfo").arg(sql.section(QLatin1Char('"'), 1, 1));
+        std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return a.section(QLatin1Char('|'), 1, 1) < b.section(QLatin1Char('|'), 1, 1); // by name
+        });
+        QCOMPARE(schemaObjects(file), expected);
         QCOMPARE(rows(db, "SELECT count(*) FROM 交强险"), QStringList{"2"});
         QCOMPARE(rows(db, "PRAGMA integrity_check"), QStringList{"ok"});
         QVERIFY_THROWS_EXCEPTION(data::DataError, db.exec(QStringLiteral("UPDATE carinfo SET 到期时间 = '2024-13-01' WHERE rowid = 42")));

@@ -173,7 +173,7 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^%1[A-Z]{4}$").arg(QDate::currentDate().toString(QStringLiteral("yyMMdd"))))
                     .match(q.text(QStringLiteral("序列号"))).hasMatch());
         for (const char* c : {"吨位", "吨位挂", "保险金额1", "保险金额2", "保险金额挂2", "人员综合险金额", "超赔险金额", "货物险金额",
-                              "保费总额", "已交保费", "未交保费", "贷款金额", "贷款余额"})
+                              "保费总额", "已交保费", "未交保费", "贷款金额", "贷款余额", "挂靠费"})
             QCOMPARE(q.field(QString::fromUtf8(c)), QVariant(0.0));
         QCOMPARE(q.field(QStringLiteral("贷款年限")), QVariant(1.0));
         int dates = 0;
@@ -182,7 +182,10 @@ private slots:
                 QCOMPARE(q.field(QString::fromUtf8(f.column)), QVariant(QDate(1900, 1, 1)));
                 ++dates;
             }
-        QCOMPARE(dates, 16);
+        QCOMPARE(dates, 18);
+        // The dates that follow another box are empty with it.
+        for (const char* c : {"挂靠到期", "借款日期"})
+            QCOMPARE(q.field(QString::fromUtf8(c)), QVariant(QDate(1900, 1, 1)));
         for (const char* c : {"照片1", "照片2", "照片3"})
             QVERIFY(q.isNull(QString::fromUtf8(c)));
         QCOMPARE(q.text(QStringLiteral("车号")), QString());

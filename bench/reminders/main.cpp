@@ -1,0 +1,235 @@
+// The nine reminder listings and transfers over 20,000 vehicles and 20,000
+// practitioners, each listing against the same select stepped through sqlite3
+// on an open connection reading only the columns the grid shows; once on a
+// database whose vehicles carry three 30 KB photos each and once on the same
+// records without photos. "query" is the store's listing alone, "list" the
+// period button of the window (listing and grid reset).
+//
+//   bench_reminders [vehicles=20000] [practitioners=20000] [work folder=/tmp]
+#include "app/appstate.h"
+#include "app/dmp.h"
+#include "data/database.h"
+#include "data/dialect.h"
+#include "data/query.h"
+#include "demodata.h"
+#include "reminders/cx_fr.h"
+#include "reminders/reminderkinds.h"
+#include "reminders/reminderstore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace hb;
+
+namespace {
+
+QTextStream out(stdout);
+
+// Best of several runs, in ms.
+double best(int runs, const std::function<int()>& work, int* rows)
+{
+    double ms = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        *rows = work();
+        ms = std::min(ms, t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+// A program folder with its data module, filled with the demo vehicles
+// (photos on every vehicle or none) and exactly n practitioners.
+struct Folder {
+    QTemporaryDir dir;
+    AppState state;
+    std::unique_ptr<TDM> dm;
+
+    Folder(const QString& base, int vehicles, int practitioners, bool photos)
+        : dir(QDir(base).filePath(QStringLiteral("hbbench-XXXXXX")))
+    {
+        dm = std::make_unique<TDM>(dir.path(), state);
+        dm->DataModuleCreate();
+        QElapsedTimer t;
+        t.start();
+        demodata::Options o;
+        o.vehicles = vehicles;
+        o.photoEvery = photos ? 1 : 0;
+        o.photoBytes = 30 * 1024;
+        o.accounts = false;
+        demodata::fill(dm->DataBase, o);
+        // Practitioners with both tested dates spread over about two years
+        // around today.
+        const QString sql = QStringLiteral(
+            "DELETE FROM DM_CYRY;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO DM_CYRY (序列号,档案号,姓名,所驾车号,电话,从业资格证号,从业资格有效期,诚信考核日期) "
+            "SELECT printf('P%011d', i), printf('C%06d', i), '司机' || i, '冀A' || (i % 20000), printf('139%08d', i), "
+            "printf('Z%08d', i), date('now', 'localtime', printf('%+d days', (i * 37) % 800 - 400)), "
+            "date('now', 'localtime', printf('%+d days', (i * 53) % 800 - 400)) FROM n;").arg(practitioners);
+        sqlite3_exec(dm->DataBase.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        out << QStringLiteral("%1 vehicles %2, %3 practitioners: database %4 MB written in %5 s\n")
+                   .arg(vehicles)
+                   .arg(photos ? QStringLiteral("with three photos each") : QStringLiteral("without photos"))
+                   .arg(practitioners)
+                   .arg(QFileInfo(dm->DataBase.fileName()).size() / 1048576.0, 0, 'f', 0)
+                   .arg(t.elapsed() / 1000.0, 0, 'f', 1);
+        out.flush();
+    }
+    AppContext ctx() { return AppContext{*dm, state}; }
+};
+
+// The floor: the listing statement prepared, bound and stepped on an open
+// read-only sqlite3 connection, every value of the grid's columns read.
+int floorListing(sqlite3* db, const ReminderKind& kind, const DueRange& range)
+{
+    QStringList shown;
+    for (const ReminderColumn& c : kind.columns)
+        shown << c.field;
+    QString sql = dialect::translate(kind.selectSql());
+    sql.replace(QStringLiteral("select *"), QStringLiteral("select ") + shown.join(QLatin1Char(',')));
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        out << "floor: " << sqlite3_errmsg(db) << "\n";
+        return -1;
+    }
+    const QByteArray low = range.low.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    const QByteArray high = range.high.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    for (const TestedDate& d : kind.tested) {
+        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, (QLatin1Char(':') + d.low).toUtf8().constData()), low.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, (QLatin1Char(':') + d.high).toUtf8().constData()), high.constData(), -1, SQLITE_STATIC);
+    }
+    int rows = 0;
+    qint64 sink = 0;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
+            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return sink < 0 ? -rows : rows;
+}
+
+struct Timing {
+    int rows = 0;
+    double floor = 0;
+    double listing = 0;
+    double query = 0; // the store's listing on a query without a window
+    double transfer = 0;
+};
+
+// Each kind listed for a week and a month by pressing the window's button,
+// and transferred for that period.
+QList<Timing> measure(Folder& folder, int runs)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(folder.dm->DataBase.fileName().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    AppContext ctx = folder.ctx();
+    QList<Timing> timings;
+    for (const ReminderKind& kind : reminderKinds()) {
+        Tcx_form window(kind, ctx);
+        ReminderStore store(folder.dm->DataBase, kind);
+        for (const ReminderPeriodKind period : {ReminderPeriodKind::Week, ReminderPeriodKind::Month}) {
+            Timing t;
+            const DueRange range = dueRange(period, QDate::currentDate());
+            t.floor = best(runs, [&] { return floorListing(db, kind, range); }, &t.rows);
+            auto* button = window.findChild<QPushButton*>(period == ReminderPeriodKind::Week ? QStringLiteral("suiButton2") : QStringLiteral("suiButton3"));
+            int rows = 0;
+            t.listing = best(runs, [&] {
+                button->click();
+                return window.list()->recordCount();
+            }, &rows);
+            data::Query bare(folder.dm->DataBase);
+            t.query = best(runs, [&] {
+                store.list(bare, period, QDate::currentDate(), folder.state);
+                return bare.recordCount();
+            }, &rows);
+            if (rows != t.rows)
+                out << "row counts differ: " << rows << " listed, " << t.rows << " stepped\n";
+            t.transfer = best(runs, [&] { return store.transfer(periodText(period), QDate::currentDate()).value_or(-1); }, &rows);
+            timings << t;
+        }
+    }
+    sqlite3_close(db);
+    return timings;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int vehicles = argc > 1 ? atoi(argv[1]) : 20000;
+    const int practitioners = argc > 2 ? atoi(argv[2]) : 20000;
+    const QString base = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
+    const int runs = 5;
+
+    QList<Timing> plain;
+    {
+        Folder folder(base, vehicles, practitioners, false);
+        plain = measure(folder, runs);
+    }
+    QList<Timing> photos;
+    {
+        Folder folder(base, vehicles, practitioners, true);
+        photos = measure(folder, runs);
+    }
+
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+               .arg(QStringLiteral("reminder"), -22)
+               .arg(QStringLiteral("rows"), 6)
+               .arg(QStringLiteral("floor ms"), 9)
+               .arg(QStringLiteral("query ms"), 9)
+               .arg(QStringLiteral("list ms"), 9)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("no photos"), 10)
+               .arg(QStringLiteral("photos/no"), 10)
+               .arg(QStringLiteral("transfer ms"), 12);
+    double worstRatio = 0, worstMs = 0, worstPhotoRatio = 0;
+    int i = 0;
+    for (const ReminderKind& kind : reminderKinds()) {
+        for (const ReminderPeriodKind period : {ReminderPeriodKind::Week, ReminderPeriodKind::Month}) {
+            const Timing& t = photos[i];
+            const Timing& p = plain[i];
+            ++i;
+            const double ratio = t.listing / t.floor;
+            const double photoRatio = t.listing / p.listing;
+            worstRatio = std::max(worstRatio, ratio);
+            worstMs = std::max(worstMs, t.listing);
+            worstPhotoRatio = std::max(worstPhotoRatio, photoRatio);
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                       .arg(kind.windowClass + QLatin1Char(' ') + periodText(period), -22)
+                       .arg(t.rows, 6)
+                       .arg(t.floor, 9, 'f', 2)
+                       .arg(t.query, 9, 'f', 2)
+                       .arg(t.listing, 9, 'f', 2)
+                       .arg(ratio, 6, 'f', 2)
+                       .arg(p.listing, 10, 'f', 2)
+                       .arg(photoRatio, 10, 'f', 2)
+                       .arg(t.transfer, 12, 'f', 2);
+        }
+    }
+    out << QStringLiteral("worst: listing %1 ms (target < 50), ratio to floor %2 (target <= 1.5), with photos / without %3 (target <= 1.2)\n")
+               .arg(worstMs, 0, 'f', 2)
+               .arg(worstRatio, 0, 'f', 2)
+               .arg(worstPhotoRatio, 0, 'f', 2);
+    return 0;
+}

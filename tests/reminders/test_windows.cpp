@@ -1,0 +1,341 @@
+// The reminder windows as the user works them: opened by the menu and the
+// toolbar, their captions, buttons and grid columns, listing a week and a
+// month, the transfer with its two questions (also before any listing and
+// when it fails), printing and exporting, Esc.
+#include "../reports/samples.h"
+#include "app/menutable.h"
+#include "controls.h"
+#include "data/query.h"
+#include "fixture.h"
+#include "reminders/cx_fr.h"
+#include "reminders/reminderkinds.h"
+#include "shell/commands.h"
+#include "shell/main.h"
+#include "widgets/datagrid.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace hb;
+
+namespace {
+
+const ReminderKind& kindOf(const char* windowClass)
+{
+    const ReminderKind* k = reminderKindOfClass(QString::fromUtf8(windowClass));
+    if (!k)
+        qFatal("no reminder kind %s", windowClass);
+    return *k;
+}
+
+QString day(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Vehicles W (permit due in 7 days), M (in 30 days) and X (in 31 days).
+void addVehicles(ProgramDirFixture& fx)
+{
+    fx.exec(QStringLiteral("insert into carinfo (序列号,编号,姓名,车号,手机号,行车证年审日期) values "
+                           "('W',1,'张三','冀A1','13900000001','%1'),('M',2,'李四','冀A2','13900000002','%2'),"
+                           "('X',3,'王五','冀A3','13900000003','%3')")
+                .arg(day(7), day(30), day(31)));
+}
+
+QStringList serials(Tcx_form& w)
+{
+    QStringList s;
+    data::Query* q = w.list();
+    for (int r = 0; r < q->recordCount(); ++r)
+        s << q->value(r, q->columnIndex(QStringLiteral("序列号"))).toString();
+    s.sort();
+    return s;
+}
+
+void press(Tcx_form& w, const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDirFixture> fx;
+
+private slots:
+    void init() { fx = std::make_unique<ProgramDirFixture>(); }
+    void cleanup() { fx.reset(); }
+
+    // Every menu item of "预警提醒(&A)" and the four toolbar buttons open a
+    // new window of their kind.
+    void openedByMenuAndToolbar()
+    {
+        TMain_form main(fx->ctx());
+        ModalDriver driver;
+        QStringList expected;
+        for (const ReminderKind& k : reminderKinds()) {
+            QVERIFY(commands::isBuilt(k.menuItem));
+            main.menuAction(k.menuItem)->trigger();
+            expected << k.windowClass;
+        }
+        QStringList buttons;
+        for (const ToolbarEntry& b : toolbarTable()) {
+            const ReminderKind* k = reminderKindOfMenuItem(b.item);
+            if (!k)
+                continue;
+            QCOMPARE(b.caption, k->toolbarButton);
+            main.findChild<QToolButton*>(b.button)->click();
+            expected << k->windowClass;
+            buttons << k->windowClass;
+        }
+        QCOMPARE(buttons, (QStringList{"Tcx1_form", "Tcx2_form", "Tcx4_form", "Tcx5_form"}));
+        QCOMPARE(driver.modalsOpened, expected);
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<QString>("headings");
+        QTest::addColumn<bool>("exports");
+        auto row = [](const char* k, const char* caption, const char* title, const char* transfer, const char* headings, bool exports) {
+            QTest::newRow(k) << QString::fromUtf8(k) << QString::fromUtf8(caption) << QString::fromUtf8(title)
+                             << QString::fromUtf8(transfer) << QString::fromUtf8(headings) << exports;
+        };
+        row("Tcx1_form", "行车证到期提醒", "行车证到期提醒", "加入短信列",
+            "编号 姓名 手机号 车号 车型 吨位 发动机号 车架号 行车证年审日期 挂车号 行车证年审日期挂", true);
+        row("Tcx2_form", "营运证到期提醒", "营运证到期提醒", "加入短信列",
+            "编号 姓名 手机号 车号 车型 吨位 发动机号 车架号 营运证年审日期 挂车号 营运证年审日期挂", true);
+        row("Tcx4_form", "保险到期提醒", "保险到期提醒", "加入短信列",
+            "编号 姓名 手机号 地址 车号 车型 吨位 发动机号 车架号 交强险所属公司 到期时间 保险金额 商业险所属公司 "
+            "保险金额 到期日期 挂车号 商业险公司挂 保险金额挂 到期日期挂 人员险到期 货物险到期 超赔险到期", true);
+        row("Tcx5_form", "还款日期提醒", "还款日期提醒", "加入短信列",
+            "编号 姓名 手机号 车号 车型 吨位 发动机号 车架号 担保姓名 担保电话 担保地址 借款日期 每月还款日期 每月还款金额", false);
+        row("Tcx9_form", "检测日期提醒", "罐体检测日期提醒", "加入短信列表",
+            "编号 车号 姓名 手机号 罐体编号 罐体检验日期 罐体下次检验日期", false);
+        row("Tcx7_form", "从业资格证有效期提醒", "从业资格证有效期提醒", "发送信息", "档案号 姓名 电话 从业资格证号 从业资格有效期", false);
+        row("Tcx10_form", "诚信考核到期提醒", "诚信考核到期提醒", "加入短信列", "档案号 姓名 电话 从业资格证号 诚信考核日期", false);
+        row("Tcx11_form", "挂靠到期提醒", "挂靠到期提醒", "加入短信列",
+            "编号 姓名 手机号 车号 车型 吨位 发动机号 车架号 挂靠日期 挂靠到期", false);
+        row("Tcx12_form", "服务费到期提醒", "服务费到期提醒", "加入短信列",
+            "编号 姓名 手机号 车号 车型 吨位 发动机号 车架号 挂靠费 服务费到期日期", false);
+    }
+    void controls()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, title);
+        QFETCH(QString, transfer);
+        QFETCH(QString, headings);
+        QFETCH(bool, exports);
+        Tcx_form w(*reminderKindOfClass(kind), fx->ctx());
+        QCOMPARE(w.objectName(), kind);
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(child<QLabel>(w, "Label1")->text(), title);
+        QVERIFY(child<QLabel>(w, "Label1")->font().bold());
+        QCOMPARE(child<QGroupBox>(w, "suiPanel1")->title(), QStringLiteral("查询条件"));
+        // Buttons left to right.
+        QStringList order;
+        auto* layout = child<QGroupBox>(w, "suiPanel1")->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* b = layout->itemAt(i)->widget())
+                order << static_cast<QPushButton*>(b)->text();
+        QStringList expectedOrder{transfer, QStringLiteral("一周到期"), QStringLiteral("一月到期")};
+        if (exports)
+            expectedOrder << QStringLiteral("导出Excel");
+        expectedOrder << QStringLiteral("打印") << QStringLiteral("退出");
+        QCOMPARE(order, expectedOrder);
+
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QStringList shown;
+        for (int i = 0; i < grid->model()->columnCount(); ++i)
+            shown << grid->model()->headerData(i, Qt::Horizontal).toString();
+        QCOMPARE(shown, headings.split(QLatin1Char(' ')));
+        // Nothing listed before a period button.
+        QVERIFY(!w.list()->isActive());
+        QCOMPARE(grid->model()->rowCount(), 0);
+    }
+
+    // The week lists up to today + 7, the month up to today + 30; the footer
+    // counts under the first column; the period is remembered for the run.
+    void listsWeekAndMonth()
+    {
+        addVehicles(*fx);
+        Tcx_form w(kindOf("Tcx1_form"), fx->ctx());
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        press(w, "suiButton2");
+        QCOMPARE(serials(w), QStringList{"W"});
+        QCOMPARE(grid->footerText(QStringLiteral("编号")), QStringLiteral("1"));
+        QCOMPARE(fx->state.ReminderPeriod, QStringLiteral("一周"));
+        press(w, "suiButton3");
+        QCOMPARE(serials(w), (QStringList{"M", "W"}));
+        QCOMPARE(grid->footerText(QStringLiteral("编号")), QStringLiteral("2"));
+        QCOMPARE(fx->state.ReminderPeriod, QStringLiteral("一月"));
+        // Latest first.
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+    }
+
+    // The money columns show two decimals.
+    void feeShownAsMoney()
+    {
+        fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名,挂靠费,服务费到期日期) values ('F',1,'张三',1200.5,'%1')").arg(day(3)));
+        Tcx_form w(kindOf("Tcx12_form"), fx->ctx());
+        press(w, "suiButton2");
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        QCOMPARE(grid->model()->index(0, 8).data().toString(), QStringLiteral("1200.50"));
+    }
+
+    // The transfer asks first, writes the reminders of the period chosen in
+    // any window (here the insurance window, for a month), then offers the
+    // send window.
+    void transferUsesThePeriodOfAnyWindow()
+    {
+        addVehicles(*fx);
+        fx->exec(QStringLiteral("insert into DM_DXB (选择,类别,车号,姓名,手机号) values (1,'旧','旧','旧','旧')"));
+        ModalDriver driver;
+        {
+            Tcx_form insurance(kindOf("Tcx4_form"), fx->ctx());
+            press(insurance, "suiButton3");
+        }
+        Tcx_form w(kindOf("Tcx1_form"), fx->ctx());
+        driver.answer(true);
+        driver.answer(true);
+        press(w, "suiButton1");
+        QCOMPARE(driver.texts(), (QStringList{"确定将一月的提醒信息加入到短信列表中吗？", "加入短信发送列表成功，是否打开短信发送界面？"}));
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Question);
+        QCOMPARE(driver.modalsOpened, QStringList{"Tsdsms2_form"});
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(车号, ',') from (select 车号 from DM_DXB order by 车号)")).toString(),
+                 QStringLiteral("冀A1,冀A2"));
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("选择=0 and 类别='行车证到期'")), 2);
+        QVERIFY(!w.list()->isActive()); // the grid plays no part
+    }
+
+    // Cancel on the first question changes nothing; cancel on the second
+    // keeps the new list without opening the send window.
+    void transferCancelled()
+    {
+        addVehicles(*fx);
+        fx->exec(QStringLiteral("insert into DM_DXB (选择,类别,车号,姓名,手机号) values (1,'旧','旧','旧','旧')"));
+        Tcx_form w(kindOf("Tcx1_form"), fx->ctx());
+        press(w, "suiButton2");
+        ModalDriver driver;
+        driver.answer(false);
+        press(w, "suiButton1");
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("类别='旧'")), 1);
+        driver.answer(true);
+        driver.answer(false);
+        press(w, "suiButton1");
+        QCOMPARE(driver.shown.size(), 3);
+        QVERIFY(driver.modalsOpened.isEmpty());
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB")), 1);
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("车号='冀A1'")), 1);
+    }
+
+    // Before any listing in the run: the question names no period, nothing
+    // is deleted or written, and the send window still opens on Yes.
+    void transferBeforeAnyListing()
+    {
+        addVehicles(*fx);
+        fx->exec(QStringLiteral("insert into DM_DXB (选择,类别,车号,姓名,手机号) values (1,'旧','旧','旧','旧')"));
+        Tcx_form w(kindOf("Tcx11_form"), fx->ctx());
+        ModalDriver driver;
+        press(w, "suiButton1");
+        QCOMPARE(driver.texts(), (QStringList{"确定将的提醒信息加入到短信列表中吗？", "加入短信发送列表成功，是否打开短信发送界面？"}));
+        QCOMPARE(driver.modalsOpened, QStringList{"Tsdsms2_form"});
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("类别='旧' and 选择=1")), 1);
+    }
+
+    // A transfer that fails shows the error, asks nothing more and keeps the
+    // previous send list.
+    void failedTransfer()
+    {
+        fx->exec(QStringLiteral("insert into DM_DXB (选择,类别,车号,姓名,手机号) values (1,'旧','旧','旧','旧')"));
+        fx->state.ReminderPeriod = QStringLiteral("一周");
+        fx->exec(QStringLiteral("alter table carinfo rename column 挂靠到期挂 to 旧列"));
+        Tcx_form w(kindOf("Tcx11_form"), fx->ctx());
+        ModalDriver driver;
+        press(w, "suiButton1");
+        QCOMPARE(driver.shown.size(), 2);
+        QCOMPARE(driver.shown[1].kind, msg::Kind::Error);
+        QVERIFY(driver.modalsOpened.isEmpty());
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("类别='旧' and 选择=1")), 1);
+    }
+
+    // Printing before the first listing prints every record, and the grid
+    // then shows them all; afterwards the list prints as listed.
+    void printBeforeListing()
+    {
+        fx->installReports();
+        addVehicles(*fx);
+        Tcx_form w(kindOf("Tcx1_form"), fx->ctx());
+        ModalDriver driver;
+        press(w, "suiButton4");
+        QCOMPARE(driver.modalsOpened, QStringList{"ReportPreview"});
+        QVERIFY(driver.texts().isEmpty());
+        QCOMPARE(serials(w), (QStringList{"M", "W", "X"}));
+        QCOMPARE(child<DataGrid>(w, "cxGrid1")->model()->rowCount(), 3);
+    }
+
+    // Every kind prints through its template.
+    void printsEveryKind()
+    {
+        fx->installReports();
+        for (const ReminderKind& k : reminderKinds()) {
+            Tcx_form w(k, fx->ctx());
+            ModalDriver driver;
+            press(w, "suiButton3");
+            press(w, "suiButton4");
+            QVERIFY2(driver.texts().isEmpty(), qPrintable(k.windowClass + driver.texts().join(u' ')));
+            QCOMPARE(driver.modalsOpened, QStringList{"ReportPreview"});
+        }
+    }
+
+    // Export before a listing: the list is closed and nothing is written;
+    // after one, the workbook carries the kind's sheet title.
+    void export_()
+    {
+        addVehicles(*fx);
+        Tcx_form w(kindOf("Tcx2_form"), fx->ctx());
+        const QString path = fx->file(QStringLiteral("营运证.xlsx"));
+        {
+            ModalDriver driver;
+            driver.answer(path);
+            press(w, "suiButton6");
+            QCOMPARE(driver.texts(), QStringList{"数据集没有打开"});
+            QCOMPARE(driver.shown[0].kind, msg::Kind::Error);
+            QVERIFY(!QFile::exists(path));
+        }
+        fx->exec(QStringLiteral("update carinfo set 营运证年审日期挂='%1'").arg(day(-1)));
+        ModalDriver driver;
+        driver.answer(path);
+        press(w, "suiButton2");
+        press(w, "suiButton6");
+        QCOMPARE(driver.lastText(), QStringLiteral("Excel文档导出到路径 ") + path + QStringLiteral(" 成功！"));
+        QVERIFY(QFile::exists(path));
+        if (samples::haveTool(QStringLiteral("unzip")))
+            QVERIFY(samples::zipEntry(path, QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"营运证档案\"")));
+    }
+
+    void escCloses()
+    {
+        Tcx_form w(kindOf("Tcx7_form"), fx->ctx());
+        w.show();
+        QTest::keyClick(child<QPushButton>(w, "suiButton2"), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestWindows)
+#include "test_windows.moc"
