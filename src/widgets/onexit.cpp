@@ -8,6 +8,15 @@
 namespace hb {
 
 namespace {
+
+// A window on its way from shown to hidden (closed or destroyed) takes the
+// focus from its box too; that is no exit, and the window's own parts may be
+// gone already.
+bool isBeingHidden(const QWidget* window)
+{
+    return window->testAttribute(Qt::WA_WState_Hidden) && window->testAttribute(Qt::WA_WState_Visible);
+}
+
 class ExitFilter : public QObject {
 public:
     ExitFilter(QWidget* box, std::function<void()> handler) : QObject(box), box_(box), handler_(std::move(handler)) {}
@@ -15,7 +24,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == box_ && event->type() == QEvent::FocusOut)
+        if (watched == box_ && event->type() == QEvent::FocusOut && !isBeingHidden(box_->window()))
             guard(box_->window(), handler_);
         return false;
     }

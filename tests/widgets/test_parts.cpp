@@ -8,6 +8,7 @@
 #include "widgets/guard.h"
 #include "widgets/modaldialog.h"
 #include "widgets/msg.h"
+#include "widgets/onexit.h"
 #include "widgets/passwordstars.h"
 
 #include "ui_promoted_grid.h"
@@ -100,6 +101,33 @@ private slots:
         emit grid.cellDoubleClicked(4, QStringLiteral("姓名"));
         QCOMPARE(driver.texts(), QStringList{"第4行出错"}); // shown by the guard, nothing escapes
         QCOMPARE(driver.shown.value(0).kind, msg::Kind::Error);
+    }
+
+    // A box's exit handler runs when the focus moves to another control, not
+    // when its window closes or is destroyed (the handler may read parts of
+    // the window that are gone by then).
+    void exitRunsOnlyWhenTheFocusMovesOn()
+    {
+        int exits = 0;
+        auto* window = new ModalDialog;
+        auto* box = new QLineEdit(window);
+        auto* other = new QLineEdit(window);
+        onExit(box, [&exits] { ++exits; });
+        window->show();
+        QApplication::setActiveWindow(window);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(exits, 1);
+        box->setFocus();
+        QCOMPARE(QApplication::focusWidget(), box);
+        QTest::keyClick(window, Qt::Key_Escape); // closes the window
+        QVERIFY(!window->isVisible());
+        window->show();
+        QApplication::setActiveWindow(window);
+        box->setFocus();
+        delete window;
+        QCOMPARE(exits, 1);
+        Q_UNUSED(other);
     }
 
     void gridPlacedByUiFile()
