@@ -2,6 +2,7 @@
 
 #include "admin/adminstore.h"
 #include "admin/up_fr.h"
+#include "admin/users_fr.h"
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "finance/cwgl_fr.h"
@@ -86,6 +87,9 @@ QHash<QString, Command> makeTable()
         {QStringLiteral("N7"), window<Tpsw_form>()},
         {QStringLiteral("N9"), window<Tlock_form>()},
         {QStringLiteral("N13"), clearData},
+        {QStringLiteral("N6"), [](QWidget* opener, AppContext& ctx) {
+             openModal<Tusers_form>(opener, ctx, [&ctx](QWidget* list) { openModal<Tpsw_form>(list, ctx); });
+         }},
         {QStringLiteral("N28"), window<Tup_form>()},
         {QStringLiteral("N14"), restoreData},
     };
