@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace hb;
 
@@ -123,6 +124,26 @@ private slots:
         QCOMPARE(driver.modalsOpened, QStringList{"Tuseraed_form"});
         QCOMPARE(driver.lastText(), QStringLiteral("该用户已被删除，没有保存！"));
         QCOMPARE(fx->count(QStringLiteral("USERS"), QStringLiteral("助记码='new'")), 0);
+    }
+
+    // Ticking a box in the tree cascades as the rights tree does.
+    void tickingInTheTree()
+    {
+        ModalDriver driver;
+        Tright_form r(fx->ctx(), QStringLiteral("wang"), QString());
+        auto* tree = child<QTreeWidget>(r, "RzCheckTree1");
+        QTreeWidgetItem* basic = tree->topLevelItem(1);
+        QCOMPARE(basic->text(0), QStringLiteral("基本参数(&B)"));
+        QVERIFY(tree->topLevelItem(0)->data(0, Qt::CheckStateRole).isNull()); // 权限菜单 without a box
+        basic->child(0)->setCheckState(0, Qt::Checked); // 参数设定
+        QCOMPARE(basic->checkState(0), Qt::PartiallyChecked);
+        basic->setCheckState(0, Qt::Checked);
+        QCOMPARE(basic->child(12)->checkState(0), Qt::Checked);
+        basic->setCheckState(0, Qt::Unchecked);
+        basic->child(0)->setCheckState(0, Qt::Checked);
+        child<QPushButton>(r, "suiButton1")->click();
+        QCOMPARE(cell("权限", "wang"), QStringLiteral("011") + QString(41, QLatin1Char('0')));
+        QCOMPARE(driver.lastText(), QStringLiteral("保存成功！"));
     }
 
     void clearPassword_data()
