@@ -106,6 +106,10 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='OLD'")), restored ? 1 : 0);
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='NEW'")), restored ? 0 : 1);
         QCOMPARE(backupCount(*fx), restored ? 1 : 0);
+        // the log goes on writing on the connection in use
+        const int logged = fx->count(QStringLiteral("LOG"));
+        fx->dm().writeLog(QStringLiteral("恢复之后"));
+        QCOMPARE(fx->count(QStringLiteral("LOG")), logged + 1);
     }
 };
 

@@ -62,6 +62,16 @@ private slots:
             QCOMPARE(box->text(), typed);
     }
 
+    void lockCoversTheMainWindow()
+    {
+        QWidget main;
+        main.setGeometry(50, 60, 700, 500);
+        main.show();
+        Tlock_form w(fx->ctx(), &main);
+        w.show();
+        QCOMPARE(w.geometry(), main.geometry());
+    }
+
     void lockCannotBeClosed()
     {
         ModalDriver driver;
