@@ -1,5 +1,9 @@
 #include "shell/commands.h"
 
+#include "admin/adminstore.h"
+#include "admin/up_fr.h"
+#include "admin/users_fr.h"
+#include "app/appstate.h"
 #include "app/dmp.h"
 #include "finance/cwgl_fr.h"
 #include "practitioners/cyry_fr.h"
@@ -7,7 +11,9 @@
 #include "reminders/reminderkinds.h"
 #include "shell/about_fr.h"
 #include "shell/config_fr.h"
+#include "shell/lock_fr.h"
 #include "shell/log_fr.h"
+#include "shell/psw_fr.h"
 #include "sms/sdsmsnet2_fr.h"
 #include "vehicles/carinfo_fr.h"
 #include "vehicles/zd_fr.h"
@@ -30,6 +36,42 @@ Command window()
     return [](QWidget* opener, AppContext& ctx) { openModal<W>(opener, ctx); };
 }
 
+QString askPassword(QWidget* opener)
+{
+    bool ok = false;
+    const QString typed = msg::password(opener, QStringLiteral("口令验证      "), QStringLiteral("请输入您的口令：      "), &ok);
+    return ok ? typed : QString();
+}
+
+// 数据清空: guarded by the fixed access code; a copy of the data is kept first.
+void clearData(QWidget* opener, AppContext& ctx)
+{
+    if (askPassword(opener) != AdminStore::accessCode()) {
+        msg::warning(opener, QStringLiteral("口令不对，历史信息清除失败！"));
+        return;
+    }
+    if (!msg::ask(opener, QStringLiteral("是否要清空车辆、业户记录和历史短信数据？")))
+        return;
+    AdminStore(ctx.dm).clearData();
+    msg::info(opener, QStringLiteral("历史记录清空完毕！"));
+}
+
+// 数据恢复: guarded by the logged-in user's password.
+void restoreData(QWidget* opener, AppContext& ctx)
+{
+    if (askPassword(opener) != ctx.state.password) {
+        msg::warning(opener, QStringLiteral("口令不对，数据恢复失败！"));
+        return;
+    }
+    const QString file = msg::openFile(opener, QStringLiteral("打开"), QStringLiteral("*.mdb|*.mdb"));
+    if (file.isEmpty())
+        return;
+    if (!msg::ask(opener, QStringLiteral("确定要恢复到 ") + file + QStringLiteral(" 这天的数据吗？请谨慎操作此恢复，因为它将会丢失目前的数据！")))
+        return;
+    AdminStore(ctx.dm).restore(file);
+    msg::info(opener, QStringLiteral("数据恢复成功！"));
+}
+
 QHash<QString, Command> makeTable()
 {
     QHash<QString, Command> commands = {
@@ -42,6 +84,14 @@ QHash<QString, Command> makeTable()
         {QStringLiteral("N16"), window<Tcwgl_form>()},
         {QStringLiteral("N32"), window<Tlog_form>()},
         {QStringLiteral("N27"), window<Tabout_form>()},
+        {QStringLiteral("N7"), window<Tpsw_form>()},
+        {QStringLiteral("N9"), window<Tlock_form>()},
+        {QStringLiteral("N13"), clearData},
+        {QStringLiteral("N6"), [](QWidget* opener, AppContext& ctx) {
+             openModal<Tusers_form>(opener, ctx, [&ctx](QWidget* list) { openModal<Tpsw_form>(list, ctx); });
+         }},
+        {QStringLiteral("N28"), window<Tup_form>()},
+        {QStringLiteral("N14"), restoreData},
     };
     // Every reminder kind opens its window from its menu item (and the
     // toolbar button that follows that item).

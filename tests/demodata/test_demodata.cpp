@@ -35,6 +35,9 @@ private slots:
         for (const MenuEntry& entry : menuTable()) {
             if (entry.topLevel || !commands::isBuilt(entry.item))
                 continue;
+            // the data clear and restore ask in message boxes and open no window
+            if (entry.item == QLatin1String("N13") || entry.item == QLatin1String("N14"))
+                continue;
             ModalDriver driver;
             QStringList emptyGrids;
             driver.onModal([&](QDialog* window) {

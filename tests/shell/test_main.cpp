@@ -3,6 +3,7 @@
 #include "app/menutable.h"
 #include "data/query.h"
 #include "fixture.h"
+#include "shell/commands.h"
 #include "shell/log_fr.h"
 #include "shell/main.h"
 #include "widgets/datagrid.h"
@@ -136,8 +137,12 @@ private slots:
                                                    "Tsdsmsnet2_form", "Tsdsmsnet2_form", "Tcwgl_form", "Tcwgl_form"}));
         QVERIFY(driver.shown.isEmpty());
         w.menuAction(QStringLiteral("N6"))->trigger();
-        QCOMPARE(driver.texts(), QStringList{"该功能尚在建设中"});
-        QCOMPARE(driver.shown.first().caption, QStringLiteral("信息"));
+        QCOMPARE(driver.modalsOpened.last(), QStringLiteral("Tusers_form"));
+        QVERIFY(driver.shown.isEmpty());
+        // every command of the menu is built: none says "该功能尚在建设中"
+        for (const MenuEntry& entry : menuTable())
+            if (!entry.topLevel && entry.caption != QLatin1String("-"))
+                QVERIFY2(commands::isBuilt(entry.item), qPrintable(entry.caption));
     }
 
     void missingBackgroundPicture()

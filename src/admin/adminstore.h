@@ -1,0 +1,74 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+namespace hb {
+
+class TDM;
+namespace data {
+class Database;
+class Query;
+}
+
+// One user's fields as the user editor shows them.
+struct UserFields {
+    QString code;       // 助记码
+    QString name;       // 姓名
+    QString sex;        // 性别
+    QString department; // 部门
+    QString post;       // 岗位
+    QString mayEdit;    // 修改档案
+};
+
+enum class PasswordChange { NoUser, WrongOld, Mismatch, Changed };
+
+// The user table, the rights, the schema upgrade, the SQL console and the
+// whole-database commands, without any window. Every change happens
+// completely or not at all; database errors throw data::DataError.
+class AdminStore {
+public:
+    explicit AdminStore(TDM& dm) : dm_(dm) {}
+
+    static bool isProtected(const QString& code) { return code == QLatin1String("admin"); }
+
+    UserFields user(const QString& serial) const;
+    QString rightsOf(const QString& code) const;
+    // New user with an empty password and no rights; gives its serial.
+    QString addUser(const UserFields& u);
+    // False when no row has this serial (deleted meanwhile).
+    bool updateUser(const QString& serial, const UserFields& u);
+    bool deleteUser(const QString& serial);
+    // Rows changed.
+    int clearPassword(const QString& code);
+    int saveRights(const QString& code, const QString& rights);
+    PasswordChange changePassword(const QString& code, const QString& oldPassword,
+                                  const QString& newPassword, const QString& confirmation);
+
+    // Adds 修改档案 and fills it: "允许" for admin, "不允许" for the others.
+    // False, with nothing changed, when the column is already there.
+    bool upgrade();
+    // Every vehicle loses its three photos; the file is then compacted.
+    void clearPhotos();
+
+    // Runs a console statement: a statement returning rows gives them, any
+    // other runs in a transaction and gives none. Throws the engine's error.
+    std::unique_ptr<data::Query> runStatement(const QString& sql);
+
+    // A consistent copy of the open database in 备份/DB-yyyyMMdd-HHmmss.mdb
+    // of the program folder; gives its path.
+    QString backup();
+    static QString accessCode() { return QStringLiteral("quokka"); }
+    // Backup, then the deletes in one transaction, then bh = 10000.
+    // Gives the backup's path.
+    QString clearData();
+    // Replaces DB.mdb by the chosen file after checking it; throws with the
+    // reason and leaves the current data in place on any failure. Gives the
+    // backup's path.
+    QString restore(const QString& file);
+
+private:
+    data::Database& db() const;
+    TDM& dm_;
+};
+
+} // namespace hb

@@ -1,0 +1,63 @@
+#include "admin/rightstree.h"
+
+#include "app/menutable.h"
+
+namespace hb {
+
+RightsTree::RightsTree()
+{
+    captions_ << rightsRootCaption();
+    parents_.push_back(-1);
+    states_.push_back(State::NoBox);
+    int top = -1;
+    for (const MenuEntry& e : menuTable()) {
+        const int node = int(parents_.size());
+        captions_ << e.caption;
+        parents_.push_back(e.topLevel ? -1 : top);
+        states_.push_back(State::Unticked);
+        if (e.topLevel)
+            top = node;
+    }
+}
+
+void RightsTree::set(int node, bool ticked)
+{
+    const State s = ticked ? State::Ticked : State::Unticked;
+    states_[node] = s;
+    for (int i = 0; i < count(); ++i)
+        if (parents_[i] == node)
+            states_[i] = s;
+    const int p = parents_[node];
+    if (p < 0)
+        return;
+    bool any = false, all = true;
+    for (int i = 0; i < count(); ++i) {
+        if (parents_[i] != p)
+            continue;
+        any = any || states_[i] != State::Unticked;
+        all = all && states_[i] == State::Ticked;
+    }
+    states_[p] = all ? State::Ticked : any ? State::Partly : State::Unticked;
+}
+
+void RightsTree::setAll(bool ticked)
+{
+    for (int i = 0; i < count(); ++i)
+        states_[i] = ticked ? State::Ticked : State::Unticked;
+}
+
+void RightsTree::load(const QString& rights)
+{
+    for (int k = 0; k < rights.size() && k < count(); ++k)
+        set(k, rights.at(k) == QLatin1Char('1'));
+}
+
+QString RightsTree::rightsString() const
+{
+    QString out;
+    for (State s : states_)
+        out += (s == State::Ticked || s == State::Partly) ? QLatin1Char('1') : QLatin1Char('0');
+    return out;
+}
+
+} // namespace hb

@@ -1,0 +1,33 @@
+#pragma once
+#include "widgets/modaldialog.h"
+
+#include <memory>
+
+class QPlainTextEdit;
+
+namespace hb {
+
+struct AppContext;
+class DataGrid;
+namespace data {
+class Query;
+}
+
+// The SQL console: runs the typed statement and shows its rows.
+class Tsql_form : public ModalDialog {
+    Q_OBJECT
+public:
+    explicit Tsql_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tsql_form() override;
+
+    void suiButton1Click();
+
+private:
+    AppContext& ctx_;
+    QPlainTextEdit* suiMemo1;
+    DataGrid* DBGrid1;
+    std::unique_ptr<data::Query> blank_; // shown when the statement gave no rows
+    std::unique_ptr<data::Query> rows_;
+};
+
+} // namespace hb

@@ -1,0 +1,181 @@
+#include "admin/users_fr.h"
+
+#include "admin/adminstore.h"
+#include "admin/right_fr.h"
+#include "admin/useraed_fr.h"
+#include "app/appstate.h"
+#include "app/dmp.h"
+#include "data/query.h"
+#include "widgets/datagrid.h"
+#include "widgets/guard.h"
+#include "widgets/msg.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hb {
+
+namespace {
+const QString Caption = QStringLiteral("用户权限管理      当前用户：");
+}
+
+Tusers_form::Tusers_form(AppContext& ctx, std::function<void(QWidget*)> passwordWindow, QWidget* parent)
+    : ModalDialog(parent), ctx_(ctx), passwordWindow_(std::move(passwordWindow))
+{
+    setObjectName(QStringLiteral("Tusers_form"));
+    auto* layout = new QVBoxLayout(this);
+    auto* ops = new QGroupBox(QStringLiteral("操作"), this);
+    auto* opsRow = new QHBoxLayout(ops);
+    struct B {
+        const char* name;
+        const char* caption;
+        void (Tusers_form::*handler)();
+    };
+    const B buttons[] = {
+        {"SpeedButton4", "增加", &Tusers_form::SpeedButton4Click}, {"SpeedButton2", "修改", &Tusers_form::SpeedButton2Click},
+        {"SpeedButton5", "删除", &Tusers_form::SpeedButton5Click}, {"SpeedButton3", "清密码", &Tusers_form::SpeedButton3Click},
+        {"SpeedButton18", "权限", &Tusers_form::SpeedButton18Click}, {"SpeedButton1", "口令", &Tusers_form::SpeedButton1Click},
+        {"SpeedButton8", "退出", nullptr},
+    };
+    for (const B& b : buttons) {
+        auto* button = new QToolButton(ops);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setText(QString::fromUtf8(b.caption));
+        button->setAutoRaise(true);
+        opsRow->addWidget(button);
+        if (b.handler)
+            onSignal(button, &QToolButton::clicked, this, b.handler);
+        else
+            connect(button, &QToolButton::clicked, this, &QDialog::reject);
+    }
+    layout->addWidget(ops);
+    auto* info = new QGroupBox(QStringLiteral("用户信息"), this);
+    auto* infoLayout = new QVBoxLayout(info);
+    cxGrid1 = new DataGrid(info);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    infoLayout->addWidget(cxGrid1);
+    layout->addWidget(info);
+    resize(560, 400);
+
+    ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
+    cxGrid1->setQuery(ADOQuery1);
+    QList<GridColumn> columns;
+    for (const char* field : {"助记码", "姓名", "性别", "部门", "岗位", "修改档案"}) {
+        GridColumn c;
+        c.field = QString::fromUtf8(field);
+        columns << c;
+    }
+    columns[0].caption = QStringLiteral("编码");
+    cxGrid1->setColumns(columns);
+    FooterCell count;
+    count.field = columns[0].field;
+    cxGrid1->setFooter({count});
+    connect(ADOQuery1, &data::Query::rowChanged, this, [this] { guard(this, [this] { afterScroll(); }); });
+    onSignal(cxGrid1, &DataGrid::cellClicked, this, &Tusers_form::cellClick);
+    loaddb();
+    setWindowTitle(Caption + ctx_.state.userCode);
+}
+
+Tusers_form::~Tusers_form()
+{
+    delete cxGrid1; // before the query it shows
+}
+
+void Tusers_form::loaddb()
+{
+    ADOQuery1->close();
+    ADOQuery1->setSql(QStringLiteral("select * from users "));
+    ADOQuery1->open();
+    afterScroll();
+}
+
+QString Tusers_form::currentCode() const
+{
+    return ADOQuery1->eof() ? QString() : ADOQuery1->text(QStringLiteral("助记码"));
+}
+
+void Tusers_form::afterScroll()
+{
+    rights_ = AdminStore(ctx_.dm).rightsOf(currentCode());
+}
+
+void Tusers_form::cellClick(int row)
+{
+    ADOQuery1->setRow(row);
+    setWindowTitle(Caption + ADOQuery1->text(QStringLiteral("姓名")));
+    ctx_.state.userCode = currentCode();
+    selectedSerial_ = ADOQuery1->text(QStringLiteral("序列号"));
+}
+
+void Tusers_form::SpeedButton4Click()
+{
+    openModal<Tuseraed_form>(this, ctx_, QStringLiteral("增加"), QString());
+    loaddb();
+}
+
+void Tusers_form::SpeedButton2Click()
+{
+    if (selectedSerial_.isEmpty())
+        return;
+    if (AdminStore::isProtected(currentCode())) {
+        msg::error(this, QStringLiteral("超级管理员不允许修改！"));
+        return;
+    }
+    openModal<Tuseraed_form>(this, ctx_, QStringLiteral("修改"), selectedSerial_);
+    loaddb();
+}
+
+void Tusers_form::SpeedButton5Click()
+{
+    if (selectedSerial_.isEmpty())
+        return;
+    if (AdminStore::isProtected(currentCode())) {
+        msg::error(this, QStringLiteral("超级管理员不允许删除！"));
+        return;
+    }
+    if (!msg::ask(this, QStringLiteral("确定要删除此条记录吗？")))
+        return;
+    if (!AdminStore(ctx_.dm).deleteUser(selectedSerial_))
+        msg::warning(this, QStringLiteral("该用户已被删除！"));
+    loaddb();
+}
+
+void Tusers_form::SpeedButton3Click()
+{
+    if (!msg::ask(this, QStringLiteral("是否要清空 ") + ctx_.state.userCode + QStringLiteral(" 的口令？")))
+        return;
+    if (ctx_.state.userCode.isEmpty()) {
+        msg::warning(this, QStringLiteral("请先选择一个要授权的用户！"));
+        return;
+    }
+    if (ctx_.state.userName == QStringLiteral("管理员")) {
+        AdminStore(ctx_.dm).clearPassword(ctx_.state.userCode);
+        msg::warning(this, QStringLiteral("密码清空成功！"));
+    } else if (AdminStore::isProtected(currentCode())) {
+        msg::error(this, QStringLiteral("不能对管理员执行此操作！"));
+    }
+}
+
+void Tusers_form::SpeedButton18Click()
+{
+    // the rights shown and saved are those of the user under the cursor
+    if (selectedSerial_.isEmpty() || currentCode().isEmpty()) {
+        msg::warning(this, QStringLiteral("请先选择一个要授权的用户！"));
+        return;
+    }
+    openModal<Tright_form>(this, ctx_, currentCode(), rights_);
+    afterScroll();
+}
+
+void Tusers_form::SpeedButton1Click()
+{
+    if (ctx_.state.userCode.isEmpty()) {
+        msg::warning(this, QStringLiteral("请先选择一个要授权的用户！"));
+        return;
+    }
+    passwordWindow_(this);
+}
+
+} // namespace hb

@@ -1,0 +1,44 @@
+#pragma once
+#include "widgets/modaldialog.h"
+
+#include <functional>
+
+namespace hb {
+
+struct AppContext;
+class DataGrid;
+namespace data {
+class Query;
+}
+
+// The user list: adds, edits and deletes users, clears a password, and opens
+// the rights editor and the password change for the chosen user.
+class Tusers_form : public ModalDialog {
+    Q_OBJECT
+public:
+    // passwordWindow opens the password change (a window of the shell).
+    Tusers_form(AppContext& ctx, std::function<void(QWidget*)> passwordWindow, QWidget* parent = nullptr);
+    ~Tusers_form() override;
+
+    void loaddb();
+    void SpeedButton4Click();  // 增加
+    void SpeedButton2Click();  // 修改
+    void SpeedButton5Click();  // 删除
+    void SpeedButton3Click();  // 清密码
+    void SpeedButton18Click(); // 权限
+    void SpeedButton1Click();  // 口令
+
+private:
+    void cellClick(int row);
+    void afterScroll();
+    QString currentCode() const;
+
+    AppContext& ctx_;
+    std::function<void(QWidget*)> passwordWindow_;
+    data::Query* ADOQuery1;
+    DataGrid* cxGrid1;
+    QString selectedSerial_;
+    QString rights_;
+};
+
+} // namespace hb

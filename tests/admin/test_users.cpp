@@ -1,0 +1,177 @@
+// The user list with its editor and rights editor: the admin row protected,
+// delete, edit of a user deleted meanwhile, clearing a password as the
+// built-in administrator and as a normal user, and the rights of the user
+// under the cursor shown and saved onto that same user.
+#include "admin/right_fr.h"
+#include "admin/useraed_fr.h"
+#include "admin/users_fr.h"
+#include "controls.h"
+#include "data/query.h"
+#include "fixture.h"
+#include "widgets/datagrid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace hb;
+
+class TestUsers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDirFixture> fx;
+    int passwordWindows = 0;
+
+    std::unique_ptr<Tusers_form> list()
+    {
+        auto w = std::make_unique<Tusers_form>(fx->ctx(), [this](QWidget*) { ++passwordWindows; });
+        w->show();
+        return w;
+    }
+    // Clicks the row of a user code.
+    void click(Tusers_form& w, const char* code)
+    {
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        data::Query* q = grid->query();
+        for (int r = 0; r < q->recordCount(); ++r)
+            if (q->value(r, q->columnIndex(QStringLiteral("助记码"))).toString() == QLatin1String(code)) {
+                grid->view()->setCurrentIndex(grid->view()->model()->index(grid->viewRow(r), 1));
+                emit grid->cellClicked(r, QStringLiteral("姓名"));
+            }
+    }
+    void press(Tusers_form& w, const char* button) { child<QToolButton>(w, button)->click(); }
+    QString cell(const char* column, const char* code)
+    {
+        return fx->scalar(QStringLiteral("select %1 from USERS where 助记码='%2'").arg(QString::fromUtf8(column), QLatin1String(code))).toString();
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramDirFixture>();
+        passwordWindows = 0;
+        fx->exec(QStringLiteral("insert into USERS (序列号,助记码,姓名,口令,权限) values "
+                                "('U1','wang','小王','abc','011'),('U2','li','小李','xyz','0001')"));
+    }
+    void cleanup() { fx.reset(); }
+
+    void nothingChosen()
+    {
+        ModalDriver driver;
+        auto w = list();
+        press(*w, "SpeedButton18");
+        press(*w, "SpeedButton1");
+        press(*w, "SpeedButton2");
+        press(*w, "SpeedButton5");
+        QCOMPARE(driver.texts(), (QStringList{"请先选择一个要授权的用户！", "请先选择一个要授权的用户！"}));
+        QVERIFY(driver.modalsOpened.isEmpty());
+        QCOMPARE(passwordWindows, 0);
+    }
+
+    void adminRowProtected()
+    {
+        ModalDriver driver;
+        auto w = list();
+        click(*w, "admin");
+        press(*w, "SpeedButton2");
+        press(*w, "SpeedButton5");
+        QCOMPARE(driver.texts(), (QStringList{"超级管理员不允许修改！", "超级管理员不允许删除！"}));
+        QCOMPARE(fx->count(QStringLiteral("USERS"), QStringLiteral("助记码='admin'")), 1);
+    }
+
+    void rightsOfTheUserUnderTheCursor()
+    {
+        ModalDriver driver;
+        QString shown;
+        driver.onModal([&](QDialog* d) {
+            auto* r = qobject_cast<Tright_form*>(d);
+            shown = r->rightsString();
+            r->setAll(true);
+            child<QPushButton>(r, "suiButton1")->click();
+            return r->result();
+        });
+        auto w = list();
+        click(*w, "wang");
+        auto* grid = child<DataGrid>(*w, "cxGrid1");
+        grid->view()->setFocus();
+        QTest::keyClick(grid->view(), Qt::Key_Down);
+        press(*w, "SpeedButton18");
+        QCOMPARE(shown, QStringLiteral("0101") + QString(40, QLatin1Char('0')));
+        QCOMPARE(cell("权限", "li"), QString(44, QLatin1Char('1')));
+        QCOMPARE(cell("权限", "wang"), QStringLiteral("011"));
+        QCOMPARE(driver.lastText(), QStringLiteral("保存成功！"));
+    }
+
+    void deleteThenEditAUserDeletedMeanwhile()
+    {
+        ModalDriver driver;
+        driver.answer(true);
+        driver.onModal([&](QDialog* d) {
+            auto* e = qobject_cast<Tuseraed_form*>(d);
+            child<QLineEdit>(e, "suiEdit1")->setText(QStringLiteral("new"));
+            child<QPushButton>(e, "suiButton1")->click();
+            return e->result();
+        });
+        auto w = list();
+        click(*w, "wang");
+        press(*w, "SpeedButton5");
+        QCOMPARE(fx->count(QStringLiteral("USERS"), QStringLiteral("助记码='wang'")), 0);
+        click(*w, "li");
+        fx->exec(QStringLiteral("delete from USERS where 助记码='li'")); // by another workstation
+        press(*w, "SpeedButton2");
+        QCOMPARE(driver.modalsOpened, QStringList{"Tuseraed_form"});
+        QCOMPARE(driver.lastText(), QStringLiteral("该用户已被删除，没有保存！"));
+        QCOMPARE(fx->count(QStringLiteral("USERS"), QStringLiteral("助记码='new'")), 0);
+    }
+
+    // Ticking a box in the tree cascades as the rights tree does.
+    void tickingInTheTree()
+    {
+        ModalDriver driver;
+        Tright_form r(fx->ctx(), QStringLiteral("wang"), QString());
+        auto* tree = child<QTreeWidget>(r, "RzCheckTree1");
+        QTreeWidgetItem* basic = tree->topLevelItem(1);
+        QCOMPARE(basic->text(0), QStringLiteral("基本参数(&B)"));
+        QVERIFY(tree->topLevelItem(0)->data(0, Qt::CheckStateRole).isNull()); // 权限菜单 without a box
+        basic->child(0)->setCheckState(0, Qt::Checked); // 参数设定
+        QCOMPARE(basic->checkState(0), Qt::PartiallyChecked);
+        basic->setCheckState(0, Qt::Checked);
+        QCOMPARE(basic->child(12)->checkState(0), Qt::Checked);
+        basic->setCheckState(0, Qt::Unchecked);
+        basic->child(0)->setCheckState(0, Qt::Checked);
+        child<QPushButton>(r, "suiButton1")->click();
+        QCOMPARE(cell("权限", "wang"), QStringLiteral("011") + QString(41, QLatin1Char('0')));
+        QCOMPARE(driver.lastText(), QStringLiteral("保存成功！"));
+    }
+
+    void clearPassword_data()
+    {
+        QTest::addColumn<QString>("loggedIn");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("built-in administrator") << "管理员" << "wang" << "密码清空成功！" << true;
+        QTest::newRow("normal user, other user") << "小李" << "wang" << "是否要清空 wang 的口令？" << false;
+        QTest::newRow("normal user, admin") << "小李" << "admin" << "不能对管理员执行此操作！" << false;
+    }
+    void clearPassword()
+    {
+        QFETCH(QString, loggedIn);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, cleared);
+        fx->exec(QStringLiteral("update USERS set 口令='p' where 助记码='admin'"));
+        fx->state.userName = loggedIn;
+        ModalDriver driver;
+        auto w = list();
+        click(*w, code.toLatin1().constData());
+        press(*w, "SpeedButton3");
+        QCOMPARE(driver.lastText(), message);
+        QCOMPARE(cell("口令", code.toLatin1().constData()).isEmpty(), cleared);
+    }
+};
+
+QTEST_MAIN(TestUsers)
+#include "test_users.moc"
