@@ -23,81 +23,16 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include "floor.h"
 #include <sqlite3.h>
 
 using namespace hb;
+using bench::best;
+using bench::Floor;
 
 namespace {
 
 QTextStream out(stdout);
-
-double best(int runs, const std::function<int()>& work, int* rows)
-{
-    double ms = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        *rows = work();
-        ms = std::min(ms, t.nsecsElapsed() / 1e6);
-    }
-    return ms;
-}
-
-// The floor: the statement prepared, its named parameters bound, stepped on
-// an open sqlite3 connection, every value read.
-class Floor {
-public:
-    explicit Floor(const QString& file) { sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr); }
-    ~Floor() { sqlite3_close(db_); }
-
-    int run(QString sql, const QString& columns, const QHash<QString, QString>& params)
-    {
-        sql = dialect::translate(sql);
-        if (!columns.isEmpty())
-            sql.replace(QStringLiteral("select *"), QStringLiteral("select ") + columns);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            out << "floor: " << sqlite3_errmsg(db_) << "\n";
-            return -1;
-        }
-        QList<QByteArray> keep;
-        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
-            const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(st, i)).mid(1).toLower();
-            keep << params.value(name).toUtf8();
-            sqlite3_bind_text(st, i, keep.last().constData(), int(keep.last().size()), SQLITE_STATIC);
-        }
-        int rows = 0;
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < n; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sink_ += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: sink_ += qint64(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: sink_ += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
-                default: break;
-                }
-            }
-        }
-        sqlite3_finalize(st);
-        return rows;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    qint64 sink_ = 0;
-};
-
-void print(const QString& what, int rows, double floorMs, double oursMs)
-{
-    out << QStringLiteral("%1 rows %2 | floor %3 ms | ours %4 ms | ratio %5\n")
-               .arg(what, -28)
-               .arg(rows, 6)
-               .arg(floorMs, 7, 'f', 2)
-               .arg(oursMs, 7, 'f', 2)
-               .arg(oursMs / floorMs, 5, 'f', 2);
-    out.flush();
-}
 
 // n accounts booked over the last two years with k payments each.
 void fill(data::Database& db, int n, int k)
@@ -151,7 +86,7 @@ int main(int argc, char** argv)
         window = std::make_unique<Tcwgl_form>(ctx);
         return window->findChild<DataGrid*>(QStringLiteral("cxGrid1"))->query()->recordCount();
     }, &rows);
-    print(QStringLiteral("finance window open"), rows, floorOpen, ourOpen);
+    bench::print(out, QStringLiteral("finance window open"), rows, floorOpen, ourOpen);
 
     // Each range choice, as the window runs it.
     DataGrid* grid = window->findChild<DataGrid*>(QStringLiteral("cxGrid1"));
@@ -169,7 +104,7 @@ int main(int argc, char** argv)
             window->suiComboBox1Change(i);
             return grid->query()->recordCount();
         }, &rows);
-        print(choices.at(i), rows, f, ours);
+        bench::print(out, choices.at(i), rows, f, ours);
     }
 
     // The four footers over every account.
@@ -183,7 +118,7 @@ int main(int argc, char** argv)
             n += grid->footerText(QString::fromUtf8(f)).size();
         return n;
     }, &rows);
-    print(QStringLiteral("footers"), grid->query()->recordCount(), floorSums, ourSums);
+    bench::print(out, QStringLiteral("footers"), grid->query()->recordCount(), floorSums, ourSums);
     out << grid->footerText(QStringLiteral("应收金额")) << " " << grid->footerText(QStringLiteral("已收金额")) << " "
         << grid->footerText(QStringLiteral("未收金额")) << "\n";
     return 0;

@@ -24,85 +24,20 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include "floor.h"
 #include <sqlite3.h>
 
 using namespace hb;
+using bench::best;
+using bench::Floor;
 
 namespace {
 
 QTextStream out(stdout);
 
 // Best of several runs, in ms.
-double best(int runs, const std::function<void()>& reset, const std::function<int()>& work, int* rows)
-{
-    double ms = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        reset();
-        QElapsedTimer t;
-        t.start();
-        *rows = work();
-        ms = std::min(ms, t.nsecsElapsed() / 1e6);
-    }
-    return ms;
-}
-
 // The floor: the statement prepared, bound and stepped on an open sqlite3
 // connection, every value of the given columns read.
-class Floor {
-public:
-    explicit Floor(const QString& file)
-    {
-        sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
-    }
-    ~Floor() { sqlite3_close(db_); }
-
-    // sql in the program's dialect; "select *" becomes the shown columns.
-    int run(QString sql, const QString& columns, const QString& pattern)
-    {
-        sql = dialect::translate(sql);
-        sql.replace(QStringLiteral("select *"), QStringLiteral("select ") + columns);
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db_, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            out << "floor: " << sqlite3_errmsg(db_) << "\n";
-            return -1;
-        }
-        const QByteArray p = pattern.toUtf8();
-        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
-            sqlite3_bind_text(st, i, p.constData(), int(p.size()), SQLITE_STATIC);
-        int rows = 0;
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < n; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sink_ += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: sink_ += qint64(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: sink_ += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
-                default: break;
-                }
-            }
-        }
-        sqlite3_finalize(st);
-        return rows;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    qint64 sink_ = 0;
-};
-
-void print(const QString& what, int rows, double floorMs, double oursMs)
-{
-    out << QStringLiteral("%1 rows %2 | floor %3 ms | ours %4 ms | ratio %5\n")
-               .arg(what, -28)
-               .arg(rows, 6)
-               .arg(floorMs, 7, 'f', 2)
-               .arg(oursMs, 7, 'f', 2)
-               .arg(oursMs / floorMs, 5, 'f', 2);
-    out.flush();
-}
-
 // Exactly n practitioners: copies of the generated ones with new serials, or
 // the first n; every fifth gets a photo.
 void setPractitioners(data::Database& db, int n)
@@ -192,22 +127,22 @@ int main(int argc, char** argv)
         const auto closeList = [&] { query.close(); };
         const auto sql = [](cyrylist::Statement s) { return cyrylist::lines(s).join(QLatin1Char('\n')); };
 
-        const double floorOpen = best(runs, nothing, [&] { return floor.run(sql(cyrylist::Statement::Full), columns, QString()); }, &rows);
+        const double floorOpen = best(runs, nothing, [&] { return floor.run(sql(cyrylist::Statement::Full), columns, {}); }, &rows);
         const double ourOpen = best(runs, closeList, [&] {
             cyrylist::load(query, cyrylist::Statement::Full);
             return query.recordCount();
         }, &rows);
-        print(QStringLiteral("practitioner list open"), rows, floorOpen, ourOpen);
+        bench::print(out, QStringLiteral("practitioner list open"), rows, floorOpen, ourOpen);
 
         for (const QString& word : {QStringLiteral("王"), QStringLiteral("A1")}) {
             const double floorSearch = best(runs, nothing, [&] {
-                return floor.run(sql(cyrylist::Statement::Search), columns, cyrylist::pattern(word));
+                return floor.run(sql(cyrylist::Statement::Search), columns, {{QStringLiteral("t"), cyrylist::pattern(word)}});
             }, &rows);
             const double ourSearch = best(runs, closeList, [&] {
                 cyrylist::load(query, cyrylist::Statement::Search, word);
                 return query.recordCount();
             }, &rows);
-            print(QStringLiteral("practitioner search \"%1\"").arg(word), rows, floorSearch, ourSearch);
+            bench::print(out, QStringLiteral("practitioner search \"%1\"").arg(word), rows, floorSearch, ourSearch);
         }
     }
 
@@ -232,14 +167,14 @@ int main(int argc, char** argv)
         double worst = 0, total = 0, worstFloor = 0;
         for (const QString& text : texts) {
             const double f = best(runs, nothing, [&] {
-                return floor.run(sql, columns, QLatin1Char('%') + text + QLatin1Char('%'));
+                return floor.run(sql, columns, {{QStringLiteral("t"), data::searchPattern(text)}});
             }, &rows);
             const double ours = best(runs, [&] { box->setText(QStringLiteral("#")); QCoreApplication::processEvents(); }, [&] {
                 box->setText(text);
                 QCoreApplication::processEvents();
                 return query->recordCount();
             }, &rows);
-            print(QStringLiteral("picker keystroke \"%1\"").arg(text), rows, f, ours);
+            bench::print(out, QStringLiteral("picker keystroke \"%1\"").arg(text), rows, f, ours);
             worst = std::max(worst, ours);
             worstFloor = std::max(worstFloor, f);
             total += ours;

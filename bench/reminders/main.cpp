@@ -26,26 +26,15 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include "floor.h"
 #include <sqlite3.h>
 
 using namespace hb;
+using bench::best;
 
 namespace {
 
 QTextStream out(stdout);
-
-// Best of several runs, in ms.
-double best(int runs, const std::function<int()>& work, int* rows)
-{
-    double ms = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        *rows = work();
-        ms = std::min(ms, t.nsecsElapsed() / 1e6);
-    }
-    return ms;
-}
 
 // A program folder with its data module, filled with the demo vehicles
 // (photos on every vehicle or none) and exactly n practitioners.

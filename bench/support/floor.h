@@ -1,0 +1,41 @@
+#pragma once
+// What the benchmarks share: the best of several runs, the floor (a
+// statement stepped through sqlite3 itself) and one line of figures.
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+struct sqlite3;
+class QTextStream;
+
+namespace hb::bench {
+
+// The best time of several runs in ms; reset() runs before each run, outside
+// the time. *rows receives what work() returned.
+double best(int runs, const std::function<void()>& reset, const std::function<int()>& work, int* rows);
+double best(int runs, const std::function<int()>& work, int* rows);
+
+// The floor: a statement of the program (in its dialect) prepared, its named
+// parameters bound from params (names in lower case, without the colon),
+// stepped on an open read-only sqlite3 connection with every value read.
+// A non-empty columns replaces "select *", so that the floor reads only the
+// columns a window shows.
+class Floor {
+public:
+    explicit Floor(const QString& file);
+    ~Floor();
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    int run(QString sql, const QString& columns, const QHash<QString, QString>& params);
+
+private:
+    sqlite3* db_ = nullptr;
+    qint64 sink_ = 0;
+};
+
+// "what  rows N | floor x ms | ours y ms | ratio r"
+void print(QTextStream& out, const QString& what, int rows, double floorMs, double oursMs);
+
+} // namespace hb::bench
