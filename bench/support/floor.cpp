@@ -30,7 +30,7 @@ double best(int runs, const std::function<int()>& work, int* rows)
 
 Floor::Floor(const QString& file)
 {
-    sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
 }
 
 Floor::~Floor()

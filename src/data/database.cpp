@@ -97,7 +97,9 @@ void Database::open(const QString& fileName)
     sqlite3* db = nullptr;
     const QByteArray path = fileName.toUtf8();
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // The connection belongs to the thread that opens it (the window thread);
+    // without sqlite3's own locking every value read costs no mutex.
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     ConnectionHandle owner(db); // closed on every way out
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");

@@ -146,8 +146,12 @@ QByteArray PackedRowBuilder::take()
 {
     while (next_ < columns_)
         null();
-    data_.squeeze();
-    return std::move(data_);
+    // One allocation of the exact size; the scratch keeps its capacity for
+    // the next row.
+    QByteArray row(data_.constData(), data_.size());
+    data_.resize(int(sizeof(quint32)) * (1 + columns_));
+    next_ = 0;
+    return row;
 }
 
 namespace PackedRow {

@@ -28,6 +28,7 @@ public:
     // A value as the data layer hands it out (see PackedRow::value).
     void variant(const QVariant& v, bool picture);
 
+    // The row built so far; the builder is then ready for the next row.
     QByteArray take();
 
 private:

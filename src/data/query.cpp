@@ -210,9 +210,9 @@ void Query::open()
     const size_t cols = visible_.size();
     const size_t sources = sources_.size();
     try {
+        PackedRowBuilder cells{int(cols)};
         while (st.step()) {
             Row r;
-            PackedRowBuilder cells{int(cols)};
             for (size_t j = 0; j < cols; ++j)
                 readCell(raw, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
             r.cells = cells.take();
@@ -653,7 +653,7 @@ void Query::postInsert()
     st.run();
     Row r;
     r.cells = pack(buffer_);
-    r.rowids.assign(1, sqlite3_last_insert_rowid(db_->handle()));
+    r.rowids = {sqlite3_last_insert_rowid(db_->handle())};
     refetchRow(r, 0);
     emit aboutToReset();
     rows_.push_back(std::move(r));
@@ -684,7 +684,7 @@ void Query::remove()
         throw DataError(QStringLiteral("没有可删除的记录"));
     Row& r = rows_[size_t(cur_)];
     int source = -1;
-    for (size_t k = 0; k < r.rowids.size() && source < 0; ++k)
+    for (qsizetype k = 0; k < r.rowids.size() && source < 0; ++k)
         if (r.rowids[k] != 0)
             source = int(k);
     if (source < 0)

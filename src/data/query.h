@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <optional>
@@ -117,7 +118,7 @@ private:
     };
     struct Row {
         QByteArray cells;           // the values, see PackedRow
-        std::vector<qint64> rowids; // one per source table, 0 when unknown
+        QVarLengthArray<qint64, 2> rowids; // one per source table, 0 when unknown
     };
 
     QVariant normalise(const Column& c, const QVariant& v) const;
