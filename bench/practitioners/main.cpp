@@ -28,7 +28,6 @@
 #include <sqlite3.h>
 
 using namespace hb;
-using bench::best;
 using bench::Floor;
 
 namespace {
@@ -109,9 +108,8 @@ int main(int argc, char** argv)
     }
     const QString file = dm.DataBase.fileName();
     Floor floor(file);
-    const int runs = 5;
+    const int runs = 9;
     int rows = 0;
-    const auto nothing = [] {};
 
     // The practitioner list, loaded as the window loads it, shown by a grid.
     {
@@ -127,22 +125,20 @@ int main(int argc, char** argv)
         const auto closeList = [&] { query.close(); };
         const auto sql = [](cyrylist::Statement s) { return cyrylist::lines(s).join(QLatin1Char('\n')); };
 
-        const double floorOpen = best(runs, nothing, [&] { return floor.run(sql(cyrylist::Statement::Full), columns, {}); }, &rows);
-        const double ourOpen = best(runs, closeList, [&] {
+        const bench::Pair open = bench::compare(runs, [&] { return floor.run(sql(cyrylist::Statement::Full), columns, {}); }, closeList, [&] {
             cyrylist::load(query, cyrylist::Statement::Full);
             return query.recordCount();
         }, &rows);
-        bench::print(out, QStringLiteral("practitioner list open"), rows, floorOpen, ourOpen);
+        bench::print(out, QStringLiteral("practitioner list open"), rows, open.floorMs, open.oursMs);
 
         for (const QString& word : {QStringLiteral("王"), QStringLiteral("A1")}) {
-            const double floorSearch = best(runs, nothing, [&] {
+            const bench::Pair search = bench::compare(runs, [&] {
                 return floor.run(sql(cyrylist::Statement::Search), columns, {{QStringLiteral("t"), cyrylist::pattern(word)}});
-            }, &rows);
-            const double ourSearch = best(runs, closeList, [&] {
+            }, closeList, [&] {
                 cyrylist::load(query, cyrylist::Statement::Search, word);
                 return query.recordCount();
             }, &rows);
-            bench::print(out, QStringLiteral("practitioner search \"%1\"").arg(word), rows, floorSearch, ourSearch);
+            bench::print(out, QStringLiteral("practitioner search \"%1\"").arg(word), rows, search.floorMs, search.oursMs);
         }
     }
 
@@ -166,14 +162,14 @@ int main(int argc, char** argv)
             texts << typed.left(i);
         double worst = 0, total = 0, worstFloor = 0;
         for (const QString& text : texts) {
-            const double f = best(runs, nothing, [&] {
+            const bench::Pair key = bench::compare(runs, [&] {
                 return floor.run(sql, columns, {{QStringLiteral("t"), data::searchPattern(text)}});
-            }, &rows);
-            const double ours = best(runs, [&] { box->setText(QStringLiteral("#")); QCoreApplication::processEvents(); }, [&] {
+            }, [&] { box->setText(QStringLiteral("#")); QCoreApplication::processEvents(); }, [&] {
                 box->setText(text);
                 QCoreApplication::processEvents();
                 return query->recordCount();
             }, &rows);
+            const double f = key.floorMs, ours = key.oursMs;
             bench::print(out, QStringLiteral("picker keystroke \"%1\"").arg(text), rows, f, ours);
             worst = std::max(worst, ours);
             worstFloor = std::max(worstFloor, f);

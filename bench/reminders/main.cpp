@@ -79,41 +79,17 @@ struct Folder {
 
 // The floor: the listing statement prepared, bound and stepped on an open
 // read-only sqlite3 connection, every value of the grid's columns read.
-int floorListing(sqlite3* db, const ReminderKind& kind, const DueRange& range)
+int floorListing(bench::Floor& floor, const ReminderKind& kind, const DueRange& range)
 {
     QStringList shown;
     for (const ReminderColumn& c : kind.columns)
         shown << c.field;
-    QString sql = dialect::translate(kind.selectSql());
-    sql.replace(QStringLiteral("select *"), QStringLiteral("select ") + shown.join(QLatin1Char(',')));
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
-        out << "floor: " << sqlite3_errmsg(db) << "\n";
-        return -1;
-    }
-    const QByteArray low = range.low.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    const QByteArray high = range.high.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    QHash<QString, QString> params;
     for (const TestedDate& d : kind.tested) {
-        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, (QLatin1Char(':') + d.low).toUtf8().constData()), low.constData(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, (QLatin1Char(':') + d.high).toUtf8().constData()), high.constData(), -1, SQLITE_STATIC);
+        params.insert(d.low, range.low.toString(QStringLiteral("yyyy-MM-dd")));
+        params.insert(d.high, range.high.toString(QStringLiteral("yyyy-MM-dd")));
     }
-    int rows = 0;
-    qint64 sink = 0;
-    const int n = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    return sink < 0 ? -rows : rows;
+    return floor.run(kind.selectSql(), shown.join(QLatin1Char(',')), params);
 }
 
 struct Timing {
@@ -128,8 +104,7 @@ struct Timing {
 // and transferred for that period.
 QList<Timing> measure(Folder& folder, int runs)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(folder.dm->DataBase.fileName().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    bench::Floor floor(folder.dm->DataBase.fileName());
     AppContext ctx = folder.ctx();
     QList<Timing> timings;
     for (const ReminderKind& kind : reminderKinds()) {
@@ -138,13 +113,14 @@ QList<Timing> measure(Folder& folder, int runs)
         for (const ReminderPeriodKind period : {ReminderPeriodKind::Week, ReminderPeriodKind::Month}) {
             Timing t;
             const DueRange range = dueRange(period, QDate::currentDate());
-            t.floor = best(runs, [&] { return floorListing(db, kind, range); }, &t.rows);
             auto* button = window.findChild<QPushButton*>(period == ReminderPeriodKind::Week ? QStringLiteral("suiButton2") : QStringLiteral("suiButton3"));
-            int rows = 0;
-            t.listing = best(runs, [&] {
+            const bench::Pair listing = bench::compare(runs, [&] { return floorListing(floor, kind, range); }, [] {}, [&] {
                 button->click();
                 return window.list()->recordCount();
-            }, &rows);
+            }, &t.rows);
+            t.floor = listing.floorMs;
+            t.listing = listing.oursMs;
+            int rows = 0;
             data::Query bare(folder.dm->DataBase);
             t.query = best(runs, [&] {
                 store.list(bare, period, QDate::currentDate(), folder.state);
@@ -156,7 +132,6 @@ QList<Timing> measure(Folder& folder, int runs)
             timings << t;
         }
     }
-    sqlite3_close(db);
     return timings;
 }
 
@@ -169,7 +144,7 @@ int main(int argc, char** argv)
     const int vehicles = argc > 1 ? atoi(argv[1]) : 20000;
     const int practitioners = argc > 2 ? atoi(argv[2]) : 20000;
     const QString base = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
-    const int runs = 5;
+    const int runs = 9;
 
     QList<Timing> plain;
     {

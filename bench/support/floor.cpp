@@ -28,6 +28,26 @@ double best(int runs, const std::function<int()>& work, int* rows)
     return best(runs, [] {}, work, rows);
 }
 
+Pair compare(int runs, const std::function<int()>& floorWork, const std::function<void()>& reset,
+             const std::function<int()>& ourWork, int* rows)
+{
+    Pair p{1e18, 1e18};
+    int floorRows = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        floorRows = floorWork();
+        p.floorMs = std::min(p.floorMs, t.nsecsElapsed() / 1e6);
+        reset();
+        t.start();
+        *rows = ourWork();
+        p.oursMs = std::min(p.oursMs, t.nsecsElapsed() / 1e6);
+    }
+    if (floorRows != *rows)
+        QTextStream(stderr) << "row counts differ: " << *rows << " ours, " << floorRows << " floor\n";
+    return p;
+}
+
 Floor::Floor(const QString& file)
 {
     sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -41,8 +61,12 @@ Floor::~Floor()
 int Floor::run(QString sql, const QString& columns, const QHash<QString, QString>& params)
 {
     sql = dialect::translate(sql);
-    if (!columns.isEmpty())
-        sql.replace(QStringLiteral("select *"), QStringLiteral("select ") + columns);
+    if (!columns.isEmpty()) {
+        const int from = int(sql.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive));
+        const int select = int(sql.indexOf(QStringLiteral("select "), 0, Qt::CaseInsensitive));
+        if (select >= 0 && from > select)
+            sql = sql.left(select) + QStringLiteral("select ") + columns + sql.mid(from);
+    }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
         QTextStream(stdout) << "floor: " << sqlite3_errmsg(db_) << "\n";

@@ -16,10 +16,22 @@ namespace hb::bench {
 double best(int runs, const std::function<void()>& reset, const std::function<int()>& work, int* rows);
 double best(int runs, const std::function<int()>& work, int* rows);
 
+// The floor and ours run in turn, so that both meet the machine in the same
+// state (a busy neighbour, a cold cache); the best time of each in ms.
+// *rows receives what ours returned; a floor that returns another count is
+// reported on standard error.
+struct Pair {
+    double floorMs = 0;
+    double oursMs = 0;
+};
+Pair compare(int runs, const std::function<int()>& floorWork, const std::function<void()>& reset,
+             const std::function<int()>& ourWork, int* rows);
+
 // The floor: a statement of the program (in its dialect) prepared, its named
 // parameters bound from params (names in lower case, without the colon),
 // stepped on an open read-only sqlite3 connection with every value read.
-// A non-empty columns replaces "select *", so that the floor reads only the
+// A non-empty columns replaces the select list (what stands between the
+// leading "select" and the first "from"), so that the floor reads only the
 // columns a window shows.
 class Floor {
 public:

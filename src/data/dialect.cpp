@@ -286,7 +286,8 @@ QList<TableRef> fromTables(const QString& from)
             piece = piece.trimmed();
             if (piece.isEmpty() || piece.startsWith(QLatin1Char('(')))
                 continue;
-            QStringList words = piece.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            static const QRegularExpression blanks(QStringLiteral("\\s+"));
+            QStringList words = piece.split(blanks, Qt::SkipEmptyParts);
             TableRef ref;
             ref.name = unquoteName(words.value(0));
             if (words.size() >= 3 && words[1].compare(QLatin1String("as"), Qt::CaseInsensitive) == 0)
@@ -372,8 +373,8 @@ SelectPlan planSelect(const QString& text, const Catalog& catalog)
     }
     plan.trailing = topRankColumns(s);
     plan.sql = buildSelect(s);
-    if (s.distinct || hasAggregate(s.list)
-        || s.tail.contains(QRegularExpression(QStringLiteral("\\bgroup\\s+by\\b"), QRegularExpression::CaseInsensitiveOption)))
+    static const QRegularExpression groupBy(QStringLiteral("\\bgroup\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (s.distinct || hasAggregate(s.list) || s.tail.contains(groupBy))
         return plan;
 
     QList<Ref> refs;

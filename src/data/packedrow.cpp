@@ -27,8 +27,8 @@ quint32 entry(const QByteArray& row, int col)
 
 PackedRowBuilder::PackedRowBuilder(int columns) : columns_(columns)
 {
-    data_.reserve(int(sizeof(quint32)) * (1 + columns) + 64 * columns);
-    data_.resize(int(sizeof(quint32)) * (1 + columns));
+    data_.reserve(sizeof(quint32) * size_t(1 + columns) + 64 * size_t(columns));
+    data_.resize(sizeof(quint32) * size_t(1 + columns));
     const quint32 n = quint32(columns);
     std::memcpy(data_.data(), &n, sizeof n);
 }
@@ -36,7 +36,7 @@ PackedRowBuilder::PackedRowBuilder(int columns) : columns_(columns)
 void PackedRowBuilder::begin(unsigned tag)
 {
     Q_ASSERT(next_ < columns_);
-    if (quint32(data_.size()) > OffsetMask)
+    if (data_.size() > OffsetMask)
         throw DataError(QStringLiteral("一行数据超过 256 MB，不能读取"));
     const quint32 e = (quint32(tag) << TagShift) | (quint32(data_.size()) & OffsetMask);
     std::memcpy(data_.data() + sizeof(quint32) * (1 + next_), &e, sizeof e);
@@ -45,7 +45,7 @@ void PackedRowBuilder::begin(unsigned tag)
 
 void PackedRowBuilder::append(const void* bytes, int length)
 {
-    data_.append(static_cast<const char*>(bytes), length);
+    data_.append(static_cast<const char*>(bytes), size_t(length));
 }
 
 void PackedRowBuilder::null()
@@ -148,8 +148,8 @@ QByteArray PackedRowBuilder::take()
         null();
     // One allocation of the exact size; the scratch keeps its capacity for
     // the next row.
-    QByteArray row(data_.constData(), data_.size());
-    data_.resize(int(sizeof(quint32)) * (1 + columns_));
+    QByteArray row(data_.data(), qsizetype(data_.size()));
+    data_.resize(sizeof(quint32) * size_t(1 + columns_));
     next_ = 0;
     return row;
 }

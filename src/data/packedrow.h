@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <string>
+
 class QDate;
 
 namespace hb {
@@ -35,7 +37,7 @@ private:
     void begin(unsigned tag);
     void append(const void* bytes, int length);
 
-    QByteArray data_;
+    std::string data_; // the row being built; keeps its capacity between rows
     int columns_;
     int next_ = 0;
 };

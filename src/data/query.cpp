@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -712,6 +713,28 @@ bool Query::locate(const QString& column, const QVariant& value)
             return true;
         }
     return false;
+}
+
+QString selectingAllColumns(const QString& sql)
+{
+    static const QRegularExpression selectList(QStringLiteral("^(\\s*select\\s+)(.*?)(\\s+from\\s)"),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::DotMatchesEverythingOption);
+    QString all = sql;
+    const QRegularExpressionMatch m = selectList.match(sql);
+    if (m.hasMatch())
+        all.replace(m.capturedStart(2), m.capturedLength(2), QStringLiteral("*"));
+    return all;
+}
+
+void openAllColumns(const Query& list, Query& out)
+{
+    out.close();
+    out.clearParams();
+    out.setSql(selectingAllColumns(list.sql()));
+    for (auto it = list.params().cbegin(); it != list.params().cend(); ++it)
+        out.setParam(it.key(), it.value());
+    out.open();
 }
 
 QString searchPattern(const QString& searchText)

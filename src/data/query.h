@@ -45,6 +45,7 @@ public:
     // NaN throws DataError.
     void setParam(const QString& name, const QVariant& value);
     void clearParams();
+    const QHash<QString, QVariant>& params() const { return params_; }
 
     // Runs a statement that returns rows; a statement without a result set
     // fails without being run. Positions on the first row.
@@ -155,6 +156,14 @@ private:
 // the column. "%" and "_" typed by the user stay wildcards; a quote is an
 // ordinary character.
 QString searchPattern(const QString& searchText);
+
+// The statement with its select list (from the leading "select" to the
+// first "from") replaced by "*".
+QString selectingAllColumns(const QString& sql);
+
+// Opens out on list's statement selecting every column, with list's
+// parameters: the same rows in the same order, with all their columns.
+void openAllColumns(const Query& list, Query& out);
 
 // Closes the query, gives it the lines of a list's statement and opens it;
 // with a search text, that text's pattern is bound as ":t".

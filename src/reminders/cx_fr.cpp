@@ -123,7 +123,7 @@ void Tcx_form::suiButton5Click()
 
 void Tcx_form::suiButton6Click()
 {
-    reports::ExportListToExcel(this, *ADOQuery1, store_.kind().sheetTitle);
+    reports::ExportListToExcel(this, *ADOQuery1, store_.kind().sheetTitle, reports::ExportFields::AllOfTable);
 }
 
 void openReminder(const ReminderKind& kind, QWidget* opener, AppContext& ctx)

@@ -123,9 +123,18 @@ QString ReminderKind::conditions() const
     return parts.join(QStringLiteral(" or "));
 }
 
+QString ReminderKind::selectList() const
+{
+    QStringList fields{QStringLiteral("序列号")};
+    for (const ReminderColumn& c : columns)
+        if (!fields.contains(c.field))
+            fields << c.field;
+    return fields.join(QLatin1Char(','));
+}
+
 QString ReminderKind::selectSql() const
 {
-    QString sql = QStringLiteral("select * from %1 where %2").arg(table, conditions());
+    QString sql = QStringLiteral("select %1 from %2 where %3").arg(selectList(), table, conditions());
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" order by ") + orderBy;
     return sql;
@@ -133,7 +142,7 @@ QString ReminderKind::selectSql() const
 
 QString ReminderKind::plainSelectSql() const
 {
-    return QStringLiteral("select * from ") + table;
+    return QStringLiteral("select %1 from %2").arg(selectList(), table);
 }
 
 QString ReminderKind::transferSelectSql() const

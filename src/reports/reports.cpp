@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
+#include <optional>
+
 namespace hb {
 
 namespace reports {
@@ -69,10 +71,18 @@ void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString&
     execModal(&preview);
 }
 
-void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetTitle)
+void ExportListToExcel(QWidget* window, data::Query& shown, const QString& sheetTitle, ExportFields fields)
 {
     const QString filter = QStringLiteral("Excel文档(*.xlsx)|*.xlsx");
-    list.requireActive(); // a closed list has no rows to count
+    shown.requireActive(); // a closed list has no rows to count
+    // A list that reads only its shown columns is run again with every column
+    // of its table, over the same rows in the same order.
+    std::optional<data::Query> wide;
+    if (fields == ExportFields::AllOfTable) {
+        wide.emplace(shown.database());
+        data::openAllColumns(shown, *wide);
+    }
+    data::Query& list = wide ? *wide : shown;
     if (list.recordCount() == 0) {
         msg::error(window, QStringLiteral("没有数据可供导出！"));
         return;

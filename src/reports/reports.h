@@ -26,8 +26,13 @@ struct MemoFill {
 void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString& templateFile,
                           data::Query& list, const QList<MemoFill>& fills = {});
 
+// What an export writes: the list's own columns, or every column of the
+// table the list reads (for lists that read only the columns they show).
+enum class ExportFields { OfList, AllOfTable };
+
 // Asks for a file name and writes every column and row of the list to it.
-void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetTitle);
+void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetTitle,
+                       ExportFields fields = ExportFields::OfList);
 
 } // namespace reports
 

@@ -7,6 +7,7 @@
 
 #include <QCollator>
 #include <QDate>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -173,7 +174,7 @@ void DataGrid::setQuery(data::Query* query)
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         view_->horizontalHeader()->setSortIndicatorShown(false);
         proxy_->sort(-1);
-        fitColumns();
+        applyWidths();
         footer_->update();
     });
     connect(model_, &QAbstractItemModel::dataChanged, footer_, [this] { footer_->update(); });
@@ -239,11 +240,25 @@ void DataGrid::fitColumns()
     if (!model_)
         return;
     const QFontMetrics fm(view_->horizontalHeader()->font());
-    for (int i = 0; i < model_->columns().size(); ++i) {
-        const GridColumn& c = model_->columns()[i];
+    widths_.clear();
+    for (const GridColumn& c : model_->columns()) {
         const int fitted = fm.horizontalAdvance(c.caption.isEmpty() ? c.field : c.caption) + 24;
-        view_->setColumnWidth(i, c.width > 0 ? c.width : std::max(fitted, c.check ? 40 : 70));
+        widths_.push_back(c.width > 0 ? c.width : std::max(fitted, c.check ? 40 : 70));
     }
+    applyWidths();
+}
+
+void DataGrid::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitColumns();
+}
+
+void DataGrid::applyWidths()
+{
+    for (size_t i = 0; i < widths_.size(); ++i)
+        view_->setColumnWidth(int(i), widths_[i]);
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex& current)

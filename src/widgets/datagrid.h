@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include "widgets/querymodel.h"
 
 #include <QTableView>
@@ -60,14 +61,21 @@ signals:
     void cellClicked(int queryRow, const QString& field);
     void cellDoubleClicked(int queryRow, const QString& field);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Measures the headings (when the columns or the font change) and gives
+    // each column its width; a reset of the rows only applies the widths.
     void fitColumns();
+    void applyWidths();
     void onCurrentChanged(const QModelIndex& current);
 
     GridView* view_;
     QueryModel* model_ = nullptr;
     QSortFilterProxyModel* proxy_;
     GridFooter* footer_;
+    std::vector<int> widths_;
 };
 
 } // namespace hb

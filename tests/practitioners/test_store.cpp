@@ -113,7 +113,13 @@ private slots:
         QStringList got = column(q, "序列号");
         got.sort();
         QCOMPARE(got, serials);
-        QVERIFY(q.columnIndex(QStringLiteral("照片")) >= 0); // every column, for the export
+        // The export runs the statement again with every column: the same rows.
+        data::Query all(fx->dm().DataBase);
+        data::openAllColumns(q, all);
+        got = column(all, "序列号");
+        got.sort();
+        QCOMPARE(got, serials);
+        QVERIFY(all.columnIndex(QStringLiteral("照片")) >= 0);
     }
 
     void ageRule_data()

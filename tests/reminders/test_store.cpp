@@ -227,7 +227,8 @@ private slots:
             data::Query list(fx->dm().DataBase);
             ReminderStore(fx->dm().DataBase, k).prepare(list);
             QVERIFY(!list.isActive());
-            QCOMPARE(list.sql().toLower(), QStringLiteral("select * from ") + k.table.toLower());
+            QVERIFY(!list.sql().contains(QStringLiteral(" where "), Qt::CaseInsensitive));
+            QVERIFY(list.sql().endsWith(QStringLiteral(" from ") + k.table));
         }
     }
 

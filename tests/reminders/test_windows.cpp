@@ -324,8 +324,13 @@ private slots:
         press(w, "suiButton6");
         QCOMPARE(driver.lastText(), QStringLiteral("Excel文档导出到路径 ") + path + QStringLiteral(" 成功！"));
         QVERIFY(QFile::exists(path));
-        if (samples::haveTool(QStringLiteral("unzip")))
+        if (samples::haveTool(QStringLiteral("unzip"))) {
             QVERIFY(samples::zipEntry(path, QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"营运证档案\"")));
+            // Every column of the vehicle record, not only those the grid shows.
+            const QString sheet = samples::zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+            for (const char* field : {"营运证年审日期挂", "罐体编号", "担保姓名"})
+                QVERIFY2(sheet.contains(QString::fromUtf8(field)), field);
+        }
     }
 
     void escCloses()
