@@ -135,8 +135,12 @@ QString ReminderKind::selectList() const
 QString ReminderKind::selectSql() const
 {
     QString sql = QStringLiteral("select %1 from %2 where %3").arg(selectList(), table, conditions());
+    // The rows found are sorted ("+": the sort column's index is not used for
+    // the order). Otherwise the planner walks the whole table in the order of
+    // that index, a lookup per vehicle, instead of finding the due rows
+    // through the date indexes: several times slower on a large archive.
     if (!orderBy.isEmpty())
-        sql += QStringLiteral(" order by ") + orderBy;
+        sql += QStringLiteral(" order by +") + orderBy;
     return sql;
 }
 

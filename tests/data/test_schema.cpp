@@ -13,31 +13,16 @@
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
+#include "sqlrows.h"
 
 using namespace hb;
 
 namespace {
 
 // The rows of a statement, the columns of each joined by "|".
-QStringList rows(sqlite3* db, const char* sql)
-{
-    QStringList out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return {QStringLiteral("error")};
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList cols;
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-        out << cols.join(QLatin1Char('|'));
-    }
-    sqlite3_finalize(st);
-    return out;
-}
-
 QStringList rows(data::Database& db, const char* sql)
 {
-    return rows(db.handle(), sql);
+    return sqlRows(db.handle(), sql);
 }
 
 // A database as another version or program left it: a new one changed by
@@ -78,7 +63,7 @@ QStringList schemaObjects(const QString& file)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QStringList out = rows(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('index','trigger','view') ORDER BY name");
+    const QStringList out = sqlRows(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('index','trigger','view') ORDER BY name");
     sqlite3_close(db);
     return out;
 }

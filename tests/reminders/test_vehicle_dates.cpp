@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include "sqlrows.h"
 
 using namespace hb;
 
@@ -66,22 +67,6 @@ QStringList listed(ProgramDirFixture& fx, const char* windowClass)
     for (q.first(); !q.eof(); q.next())
         s << q.text(QStringLiteral("车号"));
     return s;
-}
-
-QStringList rows(sqlite3* db, const char* sql)
-{
-    QStringList out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return {QStringLiteral("error")};
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList cols;
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-        out << cols.join(QLatin1Char('|'));
-    }
-    sqlite3_finalize(st);
-    return out;
 }
 
 } // namespace
@@ -211,10 +196,10 @@ private slots:
         }
         data::Database db;
         db.open(file);
-        QCOMPARE(rows(db.handle(), "PRAGMA user_version"), QStringList{QString::number(data::schema::Version)});
-        QCOMPARE(rows(db.handle(), "SELECT 车号||'='||coalesce(挂靠到期,'') FROM carinfo ORDER BY 编号"),
+        QCOMPARE(sqlRows(db.handle(), "PRAGMA user_version"), QStringList{QString::number(data::schema::Version)});
+        QCOMPARE(sqlRows(db.handle(), "SELECT 车号||'='||coalesce(挂靠到期,'') FROM carinfo ORDER BY 编号"),
                  (QStringList{"A=2026-05-01", "B=2026-06-01", "C=2027-01-01", "D=", "E="}));
-        QCOMPARE(rows(db.handle(), "SELECT 车号||'='||coalesce(借款日期,'') FROM carinfo ORDER BY 编号"),
+        QCOMPARE(sqlRows(db.handle(), "SELECT 车号||'='||coalesce(借款日期,'') FROM carinfo ORDER BY 编号"),
                  (QStringList{"A=2023-01-01", "B=2024-01-01", "C=", "D=", "E="}));
         for (const ReminderKind& k : reminderKinds())
             for (const TestedDate& d : k.tested) {
@@ -222,7 +207,7 @@ private slots:
                                                       "WHERE (SELECT name FROM pragma_index_info(l.name) WHERE seqno=0) = '%2'")
                                            .arg(k.table, d.column)
                                            .toUtf8();
-                QVERIFY2(rows(db.handle(), sql.constData()) != QStringList{"0"}, qPrintable(d.column));
+                QVERIFY2(sqlRows(db.handle(), sql.constData()) != QStringList{"0"}, qPrintable(d.column));
             }
     }
 };
