@@ -93,6 +93,7 @@ private slots:
         QCOMPARE(box->echoMode(), QLineEdit::Password);
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("abc"));
+        QCOMPARE(box->displayText(), QStringLiteral("***"));
         child<QPushButton>(w, "suiButton1")->click();
         QVERIFY(!w.isVisible());
         QVERIFY(driver.texts().isEmpty());
@@ -120,6 +121,9 @@ private slots:
         QTest::keyClicks(old, QStringLiteral("abc"));
         QTest::keyClicks(fresh, QStringLiteral("x1"));
         QTest::keyClicks(confirm, QStringLiteral("x2"));
+        for (QLineEdit* box : {old, fresh, confirm})
+            QCOMPARE(box->maxLength(), 6);
+        QCOMPARE(confirm->displayText(), QStringLiteral("**"));
         save->click();
         QCOMPARE(driver.lastText(), QStringLiteral("两次输入的口令不一致，请重新输入！"));
         QCOMPARE(stored("wang"), QStringLiteral("abc"));
