@@ -79,12 +79,8 @@ void Tright_form::setAll(bool ticked)
 void Tright_form::suiButton1Click()
 {
     int saved = 0;
-    try {
-        saved = AdminStore(ctx_.dm).saveRights(userCode_, tree_.rightsString());
-    } catch (const hb::Error&) {
-        msg::error(this, QStringLiteral("数据保存失败，请检查网络后重试！"));
+    if (!guardSave(this, [&] { saved = AdminStore(ctx_.dm).saveRights(userCode_, tree_.rightsString()); }))
         return;
-    }
     if (saved == 0) {
         msg::warning(this, QStringLiteral("该用户已被删除，权限没有保存！"));
         return;

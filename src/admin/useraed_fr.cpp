@@ -39,15 +39,14 @@ void Tuseraed_form::suiButton1Click()
                        ui->suiComboBox2->currentText(), ui->suiComboBox3->currentText(), ui->suiComboBox4->currentText()};
     AdminStore store(ctx_.dm);
     bool saved = true;
-    try {
+    const bool ran = guardSave(this, [&] {
         if (mode_ == QStringLiteral("增加"))
             store.addUser(u);
         else
             saved = store.updateUser(serial_, u);
-    } catch (const hb::Error&) {
-        msg::error(this, QStringLiteral("数据保存失败，请检查网络后重试！"));
+    });
+    if (!ran)
         return;
-    }
     if (!saved) {
         msg::warning(this, QStringLiteral("该用户已被删除，没有保存！"));
         return;

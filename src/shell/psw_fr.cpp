@@ -25,14 +25,12 @@ Tpsw_form::~Tpsw_form() = default;
 
 void Tpsw_form::suiButton1Click()
 {
-    PasswordChange result;
-    try {
-        result = AdminStore(ctx_.dm).changePassword(ui->suiEdit4->text(), ui->suiEdit1->text(), ui->suiEdit2->text(),
-                                                    ui->suiEdit3->text());
-    } catch (const hb::Error&) {
-        msg::error(this, QStringLiteral("数据保存失败，请检查网络后重试！"));
+    PasswordChange result = PasswordChange::NoUser;
+    if (!guardSave(this, [&] {
+            result = AdminStore(ctx_.dm).changePassword(ui->suiEdit4->text(), ui->suiEdit1->text(),
+                                                        ui->suiEdit2->text(), ui->suiEdit3->text());
+        }))
         return;
-    }
     switch (result) {
     case PasswordChange::NoUser:
         break;

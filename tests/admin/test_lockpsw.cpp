@@ -145,6 +145,22 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
+    void failedSaveKeepsTheOldPassword()
+    {
+        fx->exec(QStringLiteral("create trigger refuse before update on USERS begin select raise(abort, 'disk full'); end"));
+        ModalDriver driver;
+        fx->state.userCode = QStringLiteral("wang");
+        Tpsw_form w(fx->ctx());
+        w.show();
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit1"), QStringLiteral("abc"));
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit2"), QStringLiteral("x1"));
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit3"), QStringLiteral("x1"));
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(driver.texts(), QStringList{"数据保存失败，请检查网络后重试！"});
+        QVERIFY(w.isVisible());
+        QCOMPARE(stored("wang"), QStringLiteral("abc"));
+    }
+
     void builtInAdministratorChangesNothing()
     {
         ModalDriver driver;
