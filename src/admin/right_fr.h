@@ -2,8 +2,13 @@
 #include "admin/rightstree.h"
 #include "widgets/modaldialog.h"
 
-class QTreeWidget;
+#include <memory>
+
 class QTreeWidgetItem;
+
+namespace Ui {
+class Tright_form;
+}
 
 namespace hb {
 
@@ -15,6 +20,7 @@ class Tright_form : public ModalDialog {
     Q_OBJECT
 public:
     Tright_form(AppContext& ctx, const QString& userCode, const QString& rights, QWidget* parent = nullptr);
+    ~Tright_form() override;
 
     void suiButton1Click();
     void setAll(bool ticked);
@@ -27,7 +33,7 @@ private:
     AppContext& ctx_;
     QString userCode_;
     RightsTree tree_;
-    QTreeWidget* RzCheckTree1;
+    std::unique_ptr<Ui::Tright_form> ui;
     std::vector<QTreeWidgetItem*> items_;
     bool showing_ = false;
 };

@@ -3,12 +3,13 @@
 
 #include <memory>
 
-class QPlainTextEdit;
+namespace Ui {
+class Tsql_form;
+}
 
 namespace hb {
 
 struct AppContext;
-class DataGrid;
 namespace data {
 class Query;
 }
@@ -24,8 +25,7 @@ public:
 
 private:
     AppContext& ctx_;
-    QPlainTextEdit* suiMemo1;
-    DataGrid* DBGrid1;
+    std::unique_ptr<Ui::Tsql_form> ui;
     std::unique_ptr<data::Query> blank_; // shown when the statement gave no rows
     std::unique_ptr<data::Query> rows_;
 };

@@ -1,5 +1,7 @@
 #include "admin/up_fr.h"
 
+#include "ui_up_fr.h"
+
 #include "admin/adminstore.h"
 #include "admin/sql_fr.h"
 #include "app/appstate.h"
@@ -7,64 +9,25 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 namespace hb {
 
-namespace {
-QPushButton* button(QWidget* parent, const QString& caption, const char* name)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
-
 Tup_form::Tup_form(AppContext& ctx, QWidget* parent)
-    : ModalDialog(parent), ctx_(ctx)
+    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tup_form>())
 {
-    setObjectName(QStringLiteral("Tup_form"));
-    setWindowTitle(QStringLiteral("升级数据结构"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("软件在线升级后，因为有的升级需要更改数据结构，请在线升级完"), this));
-    layout->addWidget(new QLabel(QStringLiteral("软件后，再执行相应的结构升级才可以正常使用。"), this));
-    auto* row = new QHBoxLayout;
-    auto* name = new QLineEdit(QStringLiteral("修改权限"), this);
-    name->setReadOnly(true);
-    auto* suiButton1 = button(this, QStringLiteral("执行升级"), "suiButton1");
-    row->addWidget(name);
-    row->addWidget(suiButton1);
-    auto* cxImage1 = new QLabel(this);
-    cxImage1->setObjectName(QStringLiteral("cxImage1"));
-    cxImage1->setFixedSize(32, 32);
-    row->addWidget(cxImage1);
-    layout->addLayout(row);
-    auto* bottom = new QHBoxLayout;
-    auto* suiButton4 = button(this, QStringLiteral("sql管理"), "suiButton4");
-    auto* suiButton5 = button(this, QStringLiteral("清照片"), "suiButton5");
-    auto* suiButton = button(this, QStringLiteral("退出"), "suiButton");
-    bottom->addWidget(suiButton4);
-    bottom->addWidget(suiButton5);
-    bottom->addStretch();
-    bottom->addWidget(suiButton);
-    layout->addLayout(bottom);
-    setFixedSize(sizeHint().expandedTo(QSize(420, 160)));
+    ui->setupUi(this);
 
     // nobody logged in: the console would show every password
     const bool loggedIn = !ctx_.state.userName.isEmpty();
-    suiButton4->setEnabled(loggedIn);
-    suiButton5->setEnabled(loggedIn);
+    ui->suiButton4->setEnabled(loggedIn);
+    ui->suiButton5->setEnabled(loggedIn);
 
-    onSignal(suiButton1, &QPushButton::clicked, this, &Tup_form::suiButton1Click);
-    onSignal(suiButton4, &QPushButton::clicked, this, &Tup_form::suiButton4Click);
-    onSignal(suiButton5, &QPushButton::clicked, this, &Tup_form::suiButton5Click);
-    connect(suiButton, &QPushButton::clicked, this, &QDialog::reject);
+    onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tup_form::suiButton1Click);
+    onSignal(ui->suiButton4, &QPushButton::clicked, this, &Tup_form::suiButton4Click);
+    onSignal(ui->suiButton5, &QPushButton::clicked, this, &Tup_form::suiButton5Click);
+    connect(ui->suiButton, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+Tup_form::~Tup_form() = default;
 
 void Tup_form::suiButton1Click()
 {

@@ -1,7 +1,11 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class Tup_form;
+}
 
 namespace hb {
 
@@ -14,6 +18,7 @@ class Tup_form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tup_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tup_form() override;
 
     void suiButton1Click();
     void suiButton4Click();
@@ -21,6 +26,7 @@ public:
 
 private:
     AppContext& ctx_;
+    std::unique_ptr<Ui::Tup_form> ui;
 };
 
 } // namespace hb

@@ -1,8 +1,11 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
-class QComboBox;
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class Tuseraed_form;
+}
 
 namespace hb {
 
@@ -13,6 +16,7 @@ class Tuseraed_form : public ModalDialog {
     Q_OBJECT
 public:
     Tuseraed_form(AppContext& ctx, const QString& mode, const QString& serial, QWidget* parent = nullptr);
+    ~Tuseraed_form() override;
 
     void suiButton1Click();
 
@@ -20,12 +24,7 @@ private:
     AppContext& ctx_;
     QString mode_;
     QString serial_;
-    QLineEdit* suiEdit1;
-    QLineEdit* suiEdit2;
-    QComboBox* suiComboBox1;
-    QComboBox* suiComboBox2;
-    QComboBox* suiComboBox3;
-    QComboBox* suiComboBox4;
+    std::unique_ptr<Ui::Tuseraed_form> ui;
 };
 
 } // namespace hb

@@ -1,5 +1,7 @@
 #include "admin/users_fr.h"
 
+#include "ui_users_fr.h"
+
 #include "admin/adminstore.h"
 #include "admin/right_fr.h"
 #include "admin/useraed_fr.h"
@@ -10,10 +12,7 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <utility>
 
 namespace hb {
 
@@ -22,45 +21,20 @@ const QString Caption = QStringLiteral("用户权限管理      当前用户："
 }
 
 Tusers_form::Tusers_form(AppContext& ctx, std::function<void(QWidget*)> passwordWindow, QWidget* parent)
-    : ModalDialog(parent), ctx_(ctx), passwordWindow_(std::move(passwordWindow))
+    : ModalDialog(parent), ctx_(ctx), passwordWindow_(std::move(passwordWindow)), ui(std::make_unique<Ui::Tusers_form>())
 {
-    setObjectName(QStringLiteral("Tusers_form"));
-    auto* layout = new QVBoxLayout(this);
-    auto* ops = new QGroupBox(QStringLiteral("操作"), this);
-    auto* opsRow = new QHBoxLayout(ops);
-    struct B {
-        const char* name;
-        const char* caption;
-        void (Tusers_form::*handler)();
+    ui->setupUi(this);
+    const std::pair<QToolButton*, void (Tusers_form::*)()> buttons[] = {
+        {ui->SpeedButton4, &Tusers_form::SpeedButton4Click}, {ui->SpeedButton2, &Tusers_form::SpeedButton2Click},
+        {ui->SpeedButton5, &Tusers_form::SpeedButton5Click}, {ui->SpeedButton3, &Tusers_form::SpeedButton3Click},
+        {ui->SpeedButton18, &Tusers_form::SpeedButton18Click}, {ui->SpeedButton1, &Tusers_form::SpeedButton1Click},
     };
-    const B buttons[] = {
-        {"SpeedButton4", "增加", &Tusers_form::SpeedButton4Click}, {"SpeedButton2", "修改", &Tusers_form::SpeedButton2Click},
-        {"SpeedButton5", "删除", &Tusers_form::SpeedButton5Click}, {"SpeedButton3", "清密码", &Tusers_form::SpeedButton3Click},
-        {"SpeedButton18", "权限", &Tusers_form::SpeedButton18Click}, {"SpeedButton1", "口令", &Tusers_form::SpeedButton1Click},
-        {"SpeedButton8", "退出", nullptr},
-    };
-    for (const B& b : buttons) {
-        auto* button = new QToolButton(ops);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setText(QString::fromUtf8(b.caption));
-        button->setAutoRaise(true);
-        opsRow->addWidget(button);
-        if (b.handler)
-            onSignal(button, &QToolButton::clicked, this, b.handler);
-        else
-            connect(button, &QToolButton::clicked, this, &QDialog::reject);
-    }
-    layout->addWidget(ops);
-    auto* info = new QGroupBox(QStringLiteral("用户信息"), this);
-    auto* infoLayout = new QVBoxLayout(info);
-    cxGrid1 = new DataGrid(info);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    infoLayout->addWidget(cxGrid1);
-    layout->addWidget(info);
-    resize(560, 400);
+    for (const auto& [button, handler] : buttons)
+        onSignal(button, &QToolButton::clicked, this, handler);
+    connect(ui->SpeedButton8, &QToolButton::clicked, this, &QDialog::reject);
 
     ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
-    cxGrid1->setQuery(ADOQuery1);
+    ui->cxGrid1->setQuery(ADOQuery1);
     QList<GridColumn> columns;
     for (const char* field : {"助记码", "姓名", "性别", "部门", "岗位", "修改档案"}) {
         GridColumn c;
@@ -68,19 +42,19 @@ Tusers_form::Tusers_form(AppContext& ctx, std::function<void(QWidget*)> password
         columns << c;
     }
     columns[0].caption = QStringLiteral("编码");
-    cxGrid1->setColumns(columns);
+    ui->cxGrid1->setColumns(columns);
     FooterCell count;
     count.field = columns[0].field;
-    cxGrid1->setFooter({count});
+    ui->cxGrid1->setFooter({count});
     connect(ADOQuery1, &data::Query::rowChanged, this, [this] { guard(this, [this] { afterScroll(); }); });
-    onSignal(cxGrid1, &DataGrid::cellClicked, this, &Tusers_form::cellClick);
+    onSignal(ui->cxGrid1, &DataGrid::cellClicked, this, &Tusers_form::cellClick);
     loaddb();
     setWindowTitle(Caption + ctx_.state.userCode);
 }
 
 Tusers_form::~Tusers_form()
 {
-    delete cxGrid1; // before the query it shows
+    delete ui->cxGrid1; // before the query it shows
 }
 
 void Tusers_form::loaddb()

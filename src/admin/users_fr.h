@@ -2,11 +2,15 @@
 #include "widgets/modaldialog.h"
 
 #include <functional>
+#include <memory>
+
+namespace Ui {
+class Tusers_form;
+}
 
 namespace hb {
 
 struct AppContext;
-class DataGrid;
 namespace data {
 class Query;
 }
@@ -35,8 +39,8 @@ private:
 
     AppContext& ctx_;
     std::function<void(QWidget*)> passwordWindow_;
+    std::unique_ptr<Ui::Tusers_form> ui;
     data::Query* ADOQuery1;
-    DataGrid* cxGrid1;
     QString selectedSerial_;
     QString rights_;
 };

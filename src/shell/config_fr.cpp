@@ -11,7 +11,6 @@
 #include "util/pub.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
-#include "widgets/passwordstars.h"
 #include "util/text.h"
 
 #include <QApplication>
@@ -33,7 +32,6 @@ Tconfig_form::Tconfig_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tconfig_form>()), timeoutMs_(sms::DefaultTimeoutMs)
 {
     ui->setupUi(this);
-    usePasswordStars(ui->suiEdit21);
 
     onSignal(ui->SpeedButton4, &QPushButton::clicked, this, &Tconfig_form::SpeedButton4Click);
     onSignal(ui->SpeedButton1, &QToolButton::clicked, this, &Tconfig_form::SpeedButton1Click);

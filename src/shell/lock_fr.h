@@ -1,7 +1,11 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class Tlock_form;
+}
 
 namespace hb {
 
@@ -13,6 +17,7 @@ class Tlock_form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tlock_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tlock_form() override;
 
     void suiButton1Click();
     void reject() override;
@@ -24,7 +29,7 @@ protected:
 
 private:
     AppContext& ctx_;
-    QLineEdit* suiEdit1;
+    std::unique_ptr<Ui::Tlock_form> ui;
     bool unlocked_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include "shell/commands.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
-#include "widgets/passwordstars.h"
 
 #include <QCompleter>
 #include <QGuiApplication>
@@ -27,7 +26,6 @@ Tlogin_Form::Tlogin_Form(AppContext& ctx, QWidget* parent)
     // matching (on Enter and when the focus leaves) follow the completer's
     // case sensitivity, so "ADMIN" never turns into the listed "admin".
     ui->suiComboBox1->completer()->setCaseSensitivity(Qt::CaseSensitive);
-    usePasswordStars(ui->suiEdit1);
     setFixedSize(sizeHint());
 
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tlogin_Form::suiButton1Click);

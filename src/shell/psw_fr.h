@@ -1,7 +1,11 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class Tpsw_form;
+}
 
 namespace hb {
 
@@ -12,16 +16,13 @@ class Tpsw_form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tpsw_form(AppContext& ctx, QWidget* parent = nullptr);
+    ~Tpsw_form() override;
 
     void suiButton1Click();
 
 private:
     AppContext& ctx_;
-    QLineEdit* suiEdit1;
-    QLineEdit* suiEdit2;
-    QLineEdit* suiEdit3;
-    QLineEdit* suiEdit4;
-    QLineEdit* suiEdit5;
+    std::unique_ptr<Ui::Tpsw_form> ui;
 };
 
 } // namespace hb

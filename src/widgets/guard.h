@@ -30,6 +30,21 @@ bool guard(QWidget* window, F&& work)
     return false;
 }
 
+// A save of a window: the store writes it completely or not at all; a
+// database error is reported as "数据保存失败，请检查网络后重试！" and gives
+// false (the window stays open with what was typed).
+template <class F>
+bool guardSave(QWidget* window, F&& save)
+{
+    try {
+        save();
+        return true;
+    } catch (const hb::Error&) {
+        msg::error(window, QStringLiteral("数据保存失败，请检查网络后重试！"));
+    }
+    return false;
+}
+
 // Connects a signal to a handler of a window, running it inside guard(). The
 // handler gets the signal's arguments, or as many of the first ones as it
 // takes: a handler of DataGrid::cellClicked may take (int row, const QString&

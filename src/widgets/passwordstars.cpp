@@ -45,4 +45,9 @@ void usePasswordStars(QLineEdit* box)
     box->setStyle(starStyle());
 }
 
+PasswordBox::PasswordBox(QWidget* parent) : QLineEdit(parent)
+{
+    usePasswordStars(this);
+}
+
 } // namespace hb

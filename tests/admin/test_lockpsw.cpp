@@ -93,6 +93,7 @@ private slots:
         QCOMPARE(box->echoMode(), QLineEdit::Password);
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("abc"));
+        QCOMPARE(box->displayText(), QStringLiteral("***"));
         child<QPushButton>(w, "suiButton1")->click();
         QVERIFY(!w.isVisible());
         QVERIFY(driver.texts().isEmpty());
@@ -120,6 +121,9 @@ private slots:
         QTest::keyClicks(old, QStringLiteral("abc"));
         QTest::keyClicks(fresh, QStringLiteral("x1"));
         QTest::keyClicks(confirm, QStringLiteral("x2"));
+        for (QLineEdit* box : {old, fresh, confirm})
+            QCOMPARE(box->maxLength(), 6);
+        QCOMPARE(confirm->displayText(), QStringLiteral("**"));
         save->click();
         QCOMPARE(driver.lastText(), QStringLiteral("两次输入的口令不一致，请重新输入！"));
         QCOMPARE(stored("wang"), QStringLiteral("abc"));
@@ -139,6 +143,22 @@ private slots:
         QCOMPARE(stored("wang"), QString());
         QTest::keyClick(old, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
+    }
+
+    void failedSaveKeepsTheOldPassword()
+    {
+        fx->exec(QStringLiteral("create trigger refuse before update on USERS begin select raise(abort, 'disk full'); end"));
+        ModalDriver driver;
+        fx->state.userCode = QStringLiteral("wang");
+        Tpsw_form w(fx->ctx());
+        w.show();
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit1"), QStringLiteral("abc"));
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit2"), QStringLiteral("x1"));
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit3"), QStringLiteral("x1"));
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(driver.texts(), QStringList{"数据保存失败，请检查网络后重试！"});
+        QVERIFY(w.isVisible());
+        QCOMPARE(stored("wang"), QStringLiteral("abc"));
     }
 
     void builtInAdministratorChangesNothing()

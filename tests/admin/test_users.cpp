@@ -146,6 +146,40 @@ private slots:
         QCOMPARE(driver.lastText(), QStringLiteral("保存成功！"));
     }
 
+    // A save the database refuses: the failure is reported, the window stays
+    // open with what was typed, and the user table is as it was.
+    void failedSave_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("user editor, add") << "增加";
+        QTest::newRow("user editor, edit") << "修改";
+        QTest::newRow("rights editor") << "权限";
+    }
+    void failedSave()
+    {
+        QFETCH(QString, window);
+        for (const char* when : {"insert", "update"})
+            fx->exec(QStringLiteral("create trigger refuse_%1 before %1 on USERS begin select raise(abort, 'disk full'); end")
+                         .arg(QLatin1String(when)));
+        ModalDriver driver;
+        std::unique_ptr<QDialog> w;
+        if (window == QLatin1String("权限")) {
+            auto r = std::make_unique<Tright_form>(fx->ctx(), QStringLiteral("wang"), QString());
+            r->setAll(true);
+            w = std::move(r);
+        } else {
+            w = std::make_unique<Tuseraed_form>(fx->ctx(), window, QStringLiteral("U1"));
+            QTest::keyClicks(child<QLineEdit>(w.get(), "suiEdit1"), QStringLiteral("x"));
+        }
+        w->show();
+        child<QPushButton>(w.get(), "suiButton1")->click();
+        QCOMPARE(driver.texts(), QStringList{"数据保存失败，请检查网络后重试！"});
+        QCOMPARE(driver.shown.first().caption, QStringLiteral("错误"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(fx->count(QStringLiteral("USERS")), 3);
+        QCOMPARE(cell("权限", "wang"), QStringLiteral("011"));
+    }
+
     void clearPassword_data()
     {
         QTest::addColumn<QString>("loggedIn");
