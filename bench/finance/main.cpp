@@ -73,20 +73,19 @@ int main(int argc, char** argv)
                .arg(QFileInfo(dm.DataBase.fileName()).size() / 1048576.0, 0, 'f', 1);
     Floor floor(dm.DataBase.fileName());
     const QString columns = QStringLiteral("序列号,车序列号,记账时间,车号,姓名,业务项目,应收金额,已收金额,未收金额,收款期限,经办人,备注");
-    const int runs = 5;
+    const int runs = 9;
     int rows = 0;
     AppContext ctx{dm, state};
 
     // The window's open: the load of every account into its grid.
     data::Query all(dm.DataBase);
     all.setSql(QStringLiteral("select * from DM_cwgl order by 记账时间 desc"));
-    const double floorOpen = best(runs, [&] { return floor.run(all.sql(), columns, {}); }, &rows);
     std::unique_ptr<Tcwgl_form> window;
-    const double ourOpen = best(runs, [&] {
+    const bench::Pair open = bench::compare(runs, [&] { return floor.run(all.sql(), columns, {}); }, [&] { window.reset(); }, [&] {
         window = std::make_unique<Tcwgl_form>(ctx);
         return window->findChild<DataGrid*>(QStringLiteral("cxGrid1"))->query()->recordCount();
     }, &rows);
-    bench::print(out, QStringLiteral("finance window open"), rows, floorOpen, ourOpen);
+    bench::print(out, QStringLiteral("finance window open"), rows, open.floorMs, open.oursMs);
 
     // Each range choice, as the window runs it.
     DataGrid* grid = window->findChild<DataGrid*>(QStringLiteral("cxGrid1"));
@@ -99,12 +98,11 @@ int main(int argc, char** argv)
         const QHash<QString, QString> params{{QStringLiteral("t"), QStringLiteral("%%")},
                                              {QStringLiteral("rq1"), d.first.toString(Qt::ISODate)},
                                              {QStringLiteral("rq2"), d.last.toString(Qt::ISODate)}};
-        const double f = best(runs, [&] { return floor.run(q.sql(), columns, params); }, &rows);
-        const double ours = best(runs, [&] {
+        const bench::Pair range = bench::compare(runs, [&] { return floor.run(q.sql(), columns, params); }, [] {}, [&] {
             window->suiComboBox1Change(i);
             return grid->query()->recordCount();
         }, &rows);
-        bench::print(out, choices.at(i), rows, f, ours);
+        bench::print(out, choices.at(i), rows, range.floorMs, range.oursMs);
     }
 
     // The four footers over every account.
