@@ -72,9 +72,8 @@ public:
             for (int r = 0; r < q->recordCount(); ++r)
                 sum.add(q->value(r, col).toDouble());
         const QString format = cell.format.isEmpty() ? data::display::MoneyFormat : cell.format;
-        const qsizetype dot = format.lastIndexOf(QLatin1Char('.'));
-        const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
-        return data::display::formatted(sum.rounded(decimals), format);
+        const int decimals = data::display::formatDecimals(format);
+        return data::display::formatted(sum.rounded(decimals < 0 ? 4 : decimals), format);
     }
 
 protected:

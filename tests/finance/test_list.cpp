@@ -549,6 +549,21 @@ private slots:
         QCOMPARE(accountsGrid(w)->footerText(QStringLiteral("应收金额")), expected);
     }
 
+    // Sums that come out whole still show their two decimals after the words.
+    void footersOfWholeSumsKeepTheirDecimals()
+    {
+        fx->exec(QStringLiteral("delete from DM_CWGL"));
+        fx->exec(QStringLiteral(
+            "insert into DM_CWGL (序列号,车号,记账时间,应收金额,已收金额,未收金额) values "
+            "('W1','冀A1','2026-01-01',150000,100000,50000),('W2','冀A2','2026-01-02',43800,0,43800)"));
+        Tcwgl_form w(fx->ctx());
+        DataGrid* grid = accountsGrid(w);
+        QCOMPARE(grid->footerText(QStringLiteral("记账时间")), QStringLiteral("合计：2"));
+        QCOMPARE(grid->footerText(QStringLiteral("应收金额")), QStringLiteral("应收:193800.00"));
+        QCOMPARE(grid->footerText(QStringLiteral("已收金额")), QStringLiteral("已收:100000.00"));
+        QCOMPARE(grid->footerText(QStringLiteral("未收金额")), QStringLiteral("未收:93800.00"));
+    }
+
     // 财务管理 opens a new finance window each time.
     void openedByTheCommand()
     {
