@@ -62,6 +62,9 @@ signals:
 
 private:
     void fitColumns();
+    // Widens a column whose footer text is wider than the column, so that
+    // a sum is never cut off ("应收:193800.00", not "应收:193800").
+    void fitFooter();
     void onCurrentChanged(const QModelIndex& current);
 
     GridView* view_;

@@ -536,7 +536,8 @@ private slots:
         QCOMPARE(accountsGrid(w)->footerText(QStringLiteral("应收金额")), expected);
     }
 
-    // Sums that come out whole still show their two decimals after the words.
+    // Sums show their two decimals after the words, and the columns are wide
+    // enough for the whole footer text ("应收:193800.00", not "应收:193800").
     void footersOfWholeSumsKeepTheirDecimals()
     {
         fx->exec(QStringLiteral("delete from DM_CWGL"));
@@ -549,6 +550,11 @@ private slots:
         QCOMPARE(grid->footerText(QStringLiteral("应收金额")), QStringLiteral("应收:193800.00"));
         QCOMPARE(grid->footerText(QStringLiteral("已收金额")), QStringLiteral("已收:100000.00"));
         QCOMPARE(grid->footerText(QStringLiteral("未收金额")), QStringLiteral("未收:93800.00"));
+        // Drawn whole: the columns are wide enough for their footers.
+        for (int col : {4, 5, 6}) {
+            const QString text = grid->footerText(grid->model()->columns()[col].field);
+            QVERIFY2(QFontMetrics(grid->font()).horizontalAdvance(text) + 6 <= grid->view()->columnWidth(col), qPrintable(text));
+        }
     }
 
     // 财务管理 opens a new finance window each time.
