@@ -1,5 +1,7 @@
 #include "data/display.h"
 
+#include "data/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -91,7 +93,11 @@ QString groupThousands(const QString& s)
 
 QString fixed(double v, int decimals)
 {
-    QString s = QString::number(v, 'f', decimals);
+    // Rounded as the money it is: half away from zero from the exact
+    // ten-thousandths, so that 2.675 shows 2.68 as a sum of it does.
+    money::Sum exact;
+    exact.add(v);
+    QString s = QString::number(exact.rounded(decimals), 'f', decimals);
     if (s.startsWith(QLatin1Char('-')) && s.mid(1).toDouble() == 0)
         s.remove(0, 1); // no "-0.00"
     return s;

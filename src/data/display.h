@@ -36,9 +36,11 @@ QString text(const QVariant& value);
 // and "." with literal words before or after it ("0.00", "#,##0.00", "#",
 // "合计：#", "应收:0.00", "0.00元"), quoted text literal ("'No.'0");
 // "0" after the "." is a decimal always written, "#" one written when not a
-// trailing zero; the whole number is always written, "0" for zero. Dates and
-// date-times take a date format ("yyyy年M月d日"). An empty format, or a
-// format that does not fit the value: text(value).
+// trailing zero; the whole number is always written, "0" for zero; halves
+// round away from zero from the exact ten-thousandths (2.675 -> "2.68"), as
+// the sums of money do. Dates and date-times take a date format
+// ("yyyy年M月d日"). An empty format, or a format that does not fit the
+// value: text(value).
 QString formatted(const QVariant& value, const QString& format);
 
 // The most decimals a number format writes; -1 when it is no number format.

@@ -368,6 +368,10 @@ private slots:
         QTest::newRow("money of a whole number") << QVariant(qlonglong(7)) << data::display::MoneyFormat << "7.00";
         QTest::newRow("money of a number text") << QVariant(QStringLiteral("7.5")) << data::display::MoneyFormat << "7.50";
         QTest::newRow("money of other text") << QVariant(QStringLiteral("冀A1")) << data::display::MoneyFormat << "冀A1";
+        QTest::newRow("money of a half cent") << QVariant(2.675) << data::display::MoneyFormat << "2.68";
+        QTest::newRow("money of a negative half cent") << QVariant(-2.675) << data::display::MoneyFormat << "-2.68";
+        QTest::newRow("money of a half cent below one") << QVariant(1.005) << data::display::MoneyFormat << "1.01";
+        QTest::newRow("half rounds away from zero") << QVariant(-12.5) << QStringLiteral("#") << "-13";
         QTest::newRow("grouped") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
         QTest::newRow("words before a sum") << QVariant(100.1) << QStringLiteral("应收:0.00") << "应收:100.10";
         QTest::newRow("words before a count") << QVariant(qlonglong(12)) << QStringLiteral("合计：#") << "合计：12";
