@@ -1,5 +1,7 @@
 #include "data/display.h"
 
+#include "data/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -10,15 +12,70 @@ namespace hb {
 namespace data::display {
 namespace {
 
-// "0", "0.00", "#,##0.00", "#": decimals and whether thousands are grouped.
-bool isNumberFormat(const QString& f, int* decimals, bool* grouping)
+// A number format read the way Delphi's FormatFloat reads one: literal
+// text, one run of "0", "#", "," and "." (the number), more literal text.
+// Text in single or double quotes is literal (quotes dropped), so a quoted
+// "0" or "." is no digit. Decimals: every "0" after the "." is always
+// written, every "#" after it only when not a trailing zero. A "," in the
+// run groups thousands. Formats with sections (";"), exponents or two
+// number runs are not number formats.
+struct NumberFormat {
+    QString prefix;
+    QString suffix;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool grouping = false;
+};
+
+bool parseNumberFormat(const QString& f, NumberFormat* out)
 {
-    static const QRegularExpression re(QStringLiteral("^(?:#|[#,]*0(\\.(0+))?)$"));
-    const auto m = re.match(f);
-    if (!m.hasMatch())
+    enum { Before, Inside, After } at = Before;
+    bool pointSeen = false;
+    NumberFormat nf;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = f.indexOf(c, i + 1);
+            if (close < 0)
+                return false;
+            if (at == Inside)
+                at = After;
+            (at == Before ? nf.prefix : nf.suffix) += f.mid(i + 1, close - i - 1);
+            i = close;
+            continue;
+        }
+        if (c == QLatin1Char(';'))
+            return false;
+        const bool digit = c == QLatin1Char('0') || c == QLatin1Char('#');
+        const bool mark = c == QLatin1Char(',') || c == QLatin1Char('.');
+        if (digit || (mark && at == Inside) || (c == QLatin1Char('.') && at == Before)) {
+            if (at == After)
+                return false; // a second number
+            at = Inside;
+            if (c == QLatin1Char(','))
+                nf.grouping = true;
+            else if (c == QLatin1Char('.')) {
+                if (pointSeen)
+                    return false;
+                pointSeen = true;
+            } else if (pointSeen) {
+                ++nf.maxDecimals;
+                if (c == QLatin1Char('0'))
+                    nf.minDecimals = nf.maxDecimals;
+            }
+            continue;
+        }
+        if (at == Inside) {
+            if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < f.size()
+                && (f[i + 1] == QLatin1Char('+') || f[i + 1] == QLatin1Char('-')))
+                return false; // exponents are not supported
+            at = After;
+        }
+        (at == Before ? nf.prefix : nf.suffix) += c;
+    }
+    if (at == Before)
         return false;
-    *decimals = int(m.captured(2).size());
-    *grouping = f.contains(QLatin1Char(','));
+    *out = nf;
     return true;
 }
 
@@ -36,7 +93,11 @@ QString groupThousands(const QString& s)
 
 QString fixed(double v, int decimals)
 {
-    QString s = QString::number(v, 'f', decimals);
+    // Rounded as the money it is: half away from zero from the exact
+    // ten-thousandths, so that 2.675 shows 2.68 as a sum of it does.
+    money::Sum exact;
+    exact.add(v);
+    QString s = QString::number(exact.rounded(decimals), 'f', decimals);
     if (s.startsWith(QLatin1Char('-')) && s.mid(1).toDouble() == 0)
         s.remove(0, 1); // no "-0.00"
     return s;
@@ -122,25 +183,26 @@ QString formatted(const QVariant& v, const QString& format)
         return v.toDate().toString(format);
     if (type == QMetaType::QDateTime)
         return v.toDateTime().toString(format);
-    int decimals = 0;
-    bool grouping = false;
-    if (isNumberFormat(format, &decimals, &grouping)) {
+    NumberFormat nf;
+    if (parseNumberFormat(format, &nf)) {
         bool ok = isNumberType(type);
         const double d = ok ? v.toDouble() : (type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : 0.0);
         if (ok && std::isfinite(d)) {
-            const QString s = fixed(d, decimals);
-            return grouping ? groupThousands(s) : s;
+            QString s = fixed(d, nf.maxDecimals);
+            for (int i = nf.maxDecimals; i > nf.minDecimals && s.endsWith(QLatin1Char('0')); --i)
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+            return nf.prefix + (nf.grouping ? groupThousands(s) : s) + nf.suffix;
         }
     }
-    // A number format after literal words: "合计：#", "应收:0.00".
-    static const QRegularExpression labelled(QStringLiteral("^(.*[^#,0.])((?:#|[#,]*0(?:\\.0+)?))$"));
-    const auto m = labelled.match(format);
-    if (m.hasMatch() && (isNumberType(type) || type == QMetaType::QString)) {
-        const QString number = formatted(v, m.captured(2));
-        if (!number.isEmpty())
-            return m.captured(1) + number;
-    }
     return text(v);
+}
+
+int formatDecimals(const QString& format)
+{
+    NumberFormat nf;
+    return parseNumberFormat(format, &nf) ? nf.maxDecimals : -1;
 }
 
 QString money(double value)

@@ -31,11 +31,20 @@ QDateTime parseDateTime(const QString& text);
 // "-0"), pictures -> "", anything else its own text.
 QString text(const QVariant& value);
 
-// A value with a column format: a number format ("0", "0.00", "#,##0.00",
-// "#"), possibly after literal words ("合计：#", "应收:0.00"), for numbers
-// and for texts that are numbers, a date format ("yyyy年M月d日")
-// for dates and date-times; empty format or any other value: text(value).
+// A value with a column format. Numbers, and texts that are numbers, take a
+// number format as Delphi's FormatFloat reads one: one run of "0", "#", ","
+// and "." with literal words before or after it ("0.00", "#,##0.00", "#",
+// "合计：#", "应收:0.00", "0.00元"), quoted text literal ("'No.'0");
+// "0" after the "." is a decimal always written, "#" one written when not a
+// trailing zero; the whole number is always written, "0" for zero; halves
+// round away from zero from the exact ten-thousandths (2.675 -> "2.68"), as
+// the sums of money do. Dates and date-times take a date format
+// ("yyyy年M月d日"). An empty format, or a format that does not fit the
+// value: text(value).
 QString formatted(const QVariant& value, const QString& format);
+
+// The most decimals a number format writes; -1 when it is no number format.
+int formatDecimals(const QString& format);
 
 // A sum or an amount with two decimals ("1234.50", never "-0.00").
 QString money(double value);

@@ -10,7 +10,6 @@
 #include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
-#include "widgets/onexit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,30 +17,15 @@
 
 namespace hb {
 
-bool focusMovedOn(const QWidget* box)
-{
-    const QWidget* window = box->window();
-    return window->isVisible() && window->focusWidget() != box;
-}
-
 Tcwad_form::Tcwad_form(AppContext& ctx, QWidget* parent)
-    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcwad_form>()), store_(ctx.dm)
+    : AccountForm(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcwad_form>()), store_(ctx.dm)
 {
     ui->setupUi(this);
-    QFont title = ModalDialog::formFont();
-    title.setPixelSize(24);
-    title.setBold(true);
-    ui->Label1->setFont(title);
-    setMemoTakesEnter(false);
+    setUpAccountBoxes(ui->Label1, ui->suiEdit4, ui->suiEdit5);
 
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcwad_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcwad_form::suiButton2Click);
     onSignal(ui->suiButton3, &QPushButton::clicked, this, &Tcwad_form::suiButton3Click);
-    for (QLineEdit* box : {ui->suiEdit4, ui->suiEdit5})
-        onExit(box, [this, box] {
-            if (focusMovedOn(box))
-                amountExit();
-        });
     guard(this, [this] { FormCreate(); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "finance/financestore.h"
 #include "vehicles/picklist.h"
-#include "widgets/modaldialog.h"
+#include "finance/accountform.h"
 
 #include <memory>
 #include <optional>
@@ -17,7 +17,7 @@ struct AppContext;
 // The new-account window "新增账目": one receivable, for the vehicle picked
 // in this window (an empty vehicle serial when none was picked). The
 // outstanding amount follows the two amounts as the user leaves them.
-class Tcwad_form : public ModalDialog {
+class Tcwad_form : public AccountForm {
     Q_OBJECT
 public:
     explicit Tcwad_form(AppContext& ctx, QWidget* parent = nullptr);
@@ -26,7 +26,7 @@ public:
     void suiButton1Click(); // 保存
     void suiButton2Click(); // 退出
     void suiButton3Click(); // 选择车辆
-    void amountExit();      // leaving 应收金额 or 已收金额
+    void amountExit() override; // leaving 应收金额 or 已收金额
 
 private:
     void FormCreate();
@@ -37,10 +37,5 @@ private:
     FinanceStore store_;
     std::optional<PickedVehicle> vehicle_; // picked in this window
 };
-
-// True when the focus left the box for another control of its window (not
-// when the window closes or a message box comes up over it): the moment the
-// finance windows recompute or check an amount.
-bool focusMovedOn(const QWidget* box);
 
 } // namespace hb

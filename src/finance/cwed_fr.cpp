@@ -5,14 +5,12 @@
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/query.h"
-#include "finance/cwad_fr.h"
 #include "util/error.h"
 #include "util/text.h"
 #include "widgets/binder.h"
 #include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
-#include "widgets/onexit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,15 +19,11 @@
 namespace hb {
 
 Tcwed_form::Tcwed_form(AppContext& ctx, const QString& serial, bool amountsEditable, QWidget* parent)
-    : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcwed_form>()), store_(ctx.dm), serial_(serial),
+    : AccountForm(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcwed_form>()), store_(ctx.dm), serial_(serial),
       amountsEditable_(amountsEditable)
 {
     ui->setupUi(this);
-    QFont title = ModalDialog::formFont();
-    title.setPixelSize(24);
-    title.setBold(true);
-    ui->Label1->setFont(title);
-    setMemoTakesEnter(false);
+    setUpAccountBoxes(ui->Label1, ui->suiDBEdit4, ui->suiDBEdit5);
     ui->suiDBEdit7->setMaxLength(11);
 
     ADOQuery1 = new data::Query(ctx_.dm.DataBase, this);
@@ -48,11 +42,6 @@ Tcwed_form::Tcwed_form(AppContext& ctx, const QString& serial, bool amountsEdita
 
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcwed_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcwed_form::suiButton2Click);
-    for (QLineEdit* box : {ui->suiDBEdit4, ui->suiDBEdit5})
-        onExit(box, [this, box] {
-            if (focusMovedOn(box))
-                amountExit();
-        });
     guard(this, [this] { FormCreate(); });
 }
 

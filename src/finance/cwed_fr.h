@@ -1,6 +1,6 @@
 #pragma once
 #include "finance/financestore.h"
-#include "widgets/modaldialog.h"
+#include "finance/accountform.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@ class Query;
 // outstanding amount recomputed. An account that has received money
 // (amountsEditable false) can only be looked at; a user who may not change
 // records changes nothing.
-class Tcwed_form : public ModalDialog {
+class Tcwed_form : public AccountForm {
     Q_OBJECT
 public:
     Tcwed_form(AppContext& ctx, const QString& serial, bool amountsEditable, QWidget* parent = nullptr);
@@ -29,7 +29,7 @@ public:
 
     void suiButton1Click(); // 保存
     void suiButton2Click(); // 退出
-    void amountExit();      // leaving 应收金额 or 已收金额
+    void amountExit() override; // leaving 应收金额 or 已收金额
 
 private:
     void FormCreate();

@@ -3,7 +3,7 @@
 #include "ui_cwmx_fr.h"
 
 #include "app/dmp.h"
-#include "finance/cwad_fr.h"
+#include "finance/accountform.h"
 #include "util/error.h"
 #include "util/text.h"
 #include "widgets/datebox.h"

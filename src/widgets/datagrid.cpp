@@ -58,6 +58,18 @@ public:
     QList<FooterCell> cells;
     QueryModel* model = nullptr;
 
+    // The column of the grid under a footer cell; -1 when not shown.
+    int column(const FooterCell& cell) const
+    {
+        for (int i = 0; i < model->columns().size(); ++i)
+            if (model->columns()[i].field == cell.field)
+                return view_->isColumnHidden(i) ? -1 : i;
+        return -1;
+    }
+
+    // Space a cell's text keeps from the column's edges, each side.
+    static constexpr int Margin = 3;
+
     QString text(const FooterCell& cell) const
     {
         if (!model)
@@ -73,9 +85,8 @@ public:
             for (int r = 0; r < q->recordCount(); ++r)
                 sum.add(q->value(r, col).toDouble());
         const QString format = cell.format.isEmpty() ? data::display::MoneyFormat : cell.format;
-        const qsizetype dot = format.lastIndexOf(QLatin1Char('.'));
-        const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
-        return data::display::formatted(sum.rounded(decimals), format);
+        const int decimals = data::display::formatDecimals(format);
+        return data::display::formatted(sum.rounded(decimals < 0 ? 4 : decimals), format);
     }
 
 protected:
@@ -90,19 +101,14 @@ protected:
             return;
         const int offset = view_->viewport()->x() + view_->frameWidth();
         for (const FooterCell& cell : cells) {
-            int column = -1;
-            for (int i = 0; i < model->columns().size(); ++i)
-                if (model->columns()[i].field == cell.field) {
-                    column = i;
-                    break;
-                }
-            if (column < 0 || view_->isColumnHidden(column))
+            const int column = this->column(cell);
+            if (column < 0)
                 continue;
             const int x = view_->horizontalHeader()->sectionViewportPosition(column) + offset;
             const int w = view_->horizontalHeader()->sectionSize(column);
             const QColor color = model->columnColor(cell.field);
             p.setPen(color.isValid() ? color : palette().text().color());
-            p.drawText(QRect(x + 3, 0, w - 6, height()), Qt::AlignVCenter | Qt::AlignLeft, text(cell));
+            p.drawText(QRect(x + Margin, 0, w - 2 * Margin, height()), Qt::AlignVCenter | Qt::AlignLeft, text(cell));
         }
     }
 
@@ -177,7 +183,10 @@ void DataGrid::setQuery(data::Query* query)
         applyWidths();
         footer_->update();
     });
-    connect(model_, &QAbstractItemModel::dataChanged, footer_, [this] { footer_->update(); });
+    connect(model_, &QAbstractItemModel::dataChanged, footer_, [this] {
+        fitFooter();
+        footer_->update();
+    });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onCurrentChanged(current); });
     fitColumns();
@@ -203,6 +212,7 @@ void DataGrid::setFooter(const QList<FooterCell>& cells)
 {
     footer_->cells = cells;
     footer_->setVisible(!cells.isEmpty());
+    fitFooter();
     footer_->update();
 }
 
@@ -259,6 +269,20 @@ void DataGrid::applyWidths()
 {
     for (size_t i = 0; i < widths_.size(); ++i)
         view_->setColumnWidth(int(i), widths_[i]);
+    fitFooter();
+}
+
+void DataGrid::fitFooter()
+{
+    if (!model_)
+        return;
+    const QFontMetrics fm(footer_->font());
+    for (const FooterCell& cell : footer_->cells) {
+        const int column = footer_->column(cell);
+        const int needed = fm.horizontalAdvance(footer_->text(cell)) + 2 * GridFooter::Margin + 2;
+        if (column >= 0 && view_->columnWidth(column) < needed)
+            view_->setColumnWidth(column, needed);
+    }
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex& current)

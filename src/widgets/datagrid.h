@@ -69,6 +69,9 @@ private:
     // each column its width; a reset of the rows only applies the widths.
     void fitColumns();
     void applyWidths();
+    // Widens a column whose footer text is wider than the column, so that
+    // a sum is never cut off ("应收:193800.00", not "应收:193800").
+    void fitFooter();
     void onCurrentChanged(const QModelIndex& current);
 
     GridView* view_;

@@ -1,12 +1,9 @@
 #pragma once
 // Accounts on known dates shared by the finance tests. "Today" is 2026-01-31,
 // the last day of January, so that "上月记录" covers December 2025.
-#include "data/display.h"
-#include "data/query.h"
 #include "fixture.h"
 
 #include <QDate>
-#include <QStringList>
 
 namespace hb {
 
@@ -31,23 +28,6 @@ inline void add(ProgramDirFixture& fx)
     fx.exec(QStringLiteral("insert into DM_CWMX (序列号,上级序列号,收款时间,本次收款金额,备注) values "
                            "('M1','A2','2025-12-16',20,'第一笔'),('M2','A2','2025-12-20',10,'第二笔'),"
                            "('M3','A1','2026-01-31',100,'')"));
-}
-
-inline QStringList column(const data::Query& q, const char* field)
-{
-    QStringList values;
-    const int col = q.columnIndex(QString::fromUtf8(field));
-    for (int r = 0; r < q.recordCount(); ++r)
-        values << data::display::text(q.value(r, col));
-    return values;
-}
-
-// The serials a list shows, sorted.
-inline QStringList serials(const data::Query& q)
-{
-    QStringList s = column(q, "序列号");
-    s.sort();
-    return s;
 }
 
 } // namespace accounts

@@ -54,10 +54,6 @@ class TestEntry : public QObject {
 
     std::unique_ptr<ProgramDirFixture> fx;
 
-    QStringList logged()
-    {
-        return fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString().split(u'|', Qt::SkipEmptyParts);
-    }
     QString stored(const QString& where, const QString& columns = QStringLiteral("应收金额||'/'||已收金额||'/'||未收金额"))
     {
         return fx->scalar(QStringLiteral("select %1 from DM_CWGL where %2").arg(columns, where)).toString();
@@ -152,7 +148,7 @@ private slots:
         QCOMPARE(stored(QStringLiteral("车号='JI-F1'")), QStringLiteral("100.1/30/70.1"));
         QCOMPARE(stored(QStringLiteral("车号='JI-F1'"), QStringLiteral("车序列号||'|'||单号||'|'||经办人||'|'||记账时间")),
                  QStringLiteral("||小王|") + QDate::currentDate().toString(Qt::ISODate));
-        QCOMPARE(logged(), QStringList{"新增还款信息，车号：JI-F1 应收金额：100.10 实收金额：30 未收金额：70.1"});
+        QCOMPARE(fx->logged(), QStringList{"新增还款信息，车号：JI-F1 应收金额：100.10 实收金额：30 未收金额：70.1"});
     }
 
     void vehiclePickedHere()
@@ -202,7 +198,7 @@ private slots:
         QCOMPARE(driver.texts(), texts);
         QCOMPARE(driver.shown.last().kind, msg::Kind::Warning);
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 6);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
         QVERIFY(w.isVisible());
     }
 
@@ -255,7 +251,7 @@ private slots:
         QCOMPARE(stored(QStringLiteral("序列号='A6'"), QStringLiteral("应收金额||'/'||已收金额||'/'||未收金额||'/'||业务项目")),
                  QStringLiteral("25.5/0/25.5/deposit"));
         QVERIFY(driver.shown.isEmpty());
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void editSave()

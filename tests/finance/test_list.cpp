@@ -10,6 +10,7 @@
 #include "reports/prepared.h"
 #include "reports/preview.h"
 #include "reports/render.h"
+#include "rows.h"
 #include "shell/commands.h"
 #include "widgets/datagrid.h"
 
@@ -39,21 +40,12 @@ DataGrid* paymentsGrid(Tcwgl_form& w)
 
 QStringList listed(Tcwgl_form& w)
 {
-    return accounts::serials(*accountsGrid(w)->query());
-}
-
-QPoint cellOf(DataGrid* grid, const QString& serial, int col = 1)
-{
-    data::Query* q = grid->query();
-    for (int r = 0; r < q->recordCount(); ++r)
-        if (q->value(r, q->columnIndex(QStringLiteral("序列号"))).toString() == serial)
-            return grid->view()->visualRect(grid->view()->model()->index(grid->viewRow(r), col)).center();
-    qFatal("row not listed");
+    return listedSerials(*accountsGrid(w)->query());
 }
 
 void click(Tcwgl_form& w, const QString& serial)
 {
-    QTest::mouseClick(accountsGrid(w)->view()->viewport(), Qt::LeftButton, {}, cellOf(accountsGrid(w), serial));
+    clickRow(accountsGrid(w), serial);
 }
 
 QPushButton* button(Tcwgl_form& w, const char* name)
@@ -93,11 +85,6 @@ class TestList : public QObject {
 
     std::unique_ptr<ProgramDirFixture> fx;
 
-    QStringList logged()
-    {
-        return fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString().split(u'|', Qt::SkipEmptyParts);
-    }
-
 private slots:
     void init()
     {
@@ -118,7 +105,7 @@ private slots:
         QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(grid->view(), child<QTableView>(w, "cxGrid1DBTableView1"));
         QCOMPARE(paymentsGrid(w)->view(), child<QTableView>(w, "cxGrid2DBTableView1"));
-        QCOMPARE(accounts::column(*grid->query(), "序列号"), (QStringList{"A1", "A4", "A3", "A2", "A5", "A6"}));
+        QCOMPARE(fieldTexts(*grid->query(), "序列号"), (QStringList{"A1", "A4", "A3", "A2", "A5", "A6"}));
         QStringList captions;
         for (int i = 0; i < grid->model()->columnCount(); ++i)
             captions << grid->model()->headerData(i, Qt::Horizontal).toString();
@@ -256,7 +243,7 @@ private slots:
         QCOMPARE(fx->state.PickedVehicleSerial, QStringLiteral("S2"));
         QCOMPARE(accountCommands(w), QStringLiteral("11111"));
         DataGrid* payments = paymentsGrid(w);
-        QCOMPARE(accounts::column(*payments->query(), "序列号"), (QStringList{"M1", "M2"}));
+        QCOMPARE(fieldTexts(*payments->query(), "序列号"), (QStringList{"M1", "M2"}));
         QCOMPARE(payments->footerText(QStringLiteral("收款时间")), QStringLiteral("合计：2"));
         QCOMPARE(payments->footerText(QStringLiteral("本次收款金额")), QStringLiteral("30.00"));
         QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Down);
@@ -298,7 +285,7 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 5);
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL"), QStringLiteral("序列号='A2'")), 0);
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='A2'")), 2);
-        QCOMPARE(logged(), QStringList{"作废账目，车号：冀B22222 应收金额：100 已收金额：30 未收金额：70"});
+        QCOMPARE(fx->logged(), QStringList{"作废账目，车号：冀B22222 应收金额：100 已收金额：30 未收金额：70"});
         QCOMPARE(listed(w), (QStringList{"A1", "A3", "A4", "A5", "A6"}));
         QCOMPARE(paymentsGrid(w)->model()->rowCount(), 0);
         QCOMPARE(accountCommands(w), QStringLiteral("00000"));
@@ -322,7 +309,7 @@ private slots:
         button(w, "suiButton3")->click();
         QCOMPARE(driver.shown.size(), 1);
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 6);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
         QCOMPARE(accountCommands(w), QStringLiteral("11111"));
     }
 
@@ -335,7 +322,7 @@ private slots:
         fx->exec(QStringLiteral("delete from DM_CWGL where 序列号='A5'"));
         button(w, "suiButton3")->click();
         QCOMPARE(driver.texts().last(), QStringLiteral("找不到这个账目（可能已被作废），没有作废任何账目！"));
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 5);
     }
 
@@ -547,6 +534,27 @@ private slots:
         Tcwgl_form w(fx->ctx());
         QCOMPARE(accountsGrid(w)->footerText(QStringLiteral("记账时间")), QStringLiteral("合计：20000"));
         QCOMPARE(accountsGrid(w)->footerText(QStringLiteral("应收金额")), expected);
+    }
+
+    // Sums show their two decimals after the words, and the columns are wide
+    // enough for the whole footer text ("应收:193800.00", not "应收:193800").
+    void footersOfWholeSumsKeepTheirDecimals()
+    {
+        fx->exec(QStringLiteral("delete from DM_CWGL"));
+        fx->exec(QStringLiteral(
+            "insert into DM_CWGL (序列号,车号,记账时间,应收金额,已收金额,未收金额) values "
+            "('W1','冀A1','2026-01-01',150000,100000,50000),('W2','冀A2','2026-01-02',43800,0,43800)"));
+        Tcwgl_form w(fx->ctx());
+        DataGrid* grid = accountsGrid(w);
+        QCOMPARE(grid->footerText(QStringLiteral("记账时间")), QStringLiteral("合计：2"));
+        QCOMPARE(grid->footerText(QStringLiteral("应收金额")), QStringLiteral("应收:193800.00"));
+        QCOMPARE(grid->footerText(QStringLiteral("已收金额")), QStringLiteral("已收:100000.00"));
+        QCOMPARE(grid->footerText(QStringLiteral("未收金额")), QStringLiteral("未收:93800.00"));
+        // Drawn whole: the columns are wide enough for their footers.
+        for (int col : {4, 5, 6}) {
+            const QString text = grid->footerText(grid->model()->columns()[col].field);
+            QVERIFY2(QFontMetrics(grid->font()).horizontalAdvance(text) + 6 <= grid->view()->columnWidth(col), qPrintable(text));
+        }
     }
 
     // 财务管理 opens a new finance window each time.

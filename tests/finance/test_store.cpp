@@ -6,6 +6,7 @@
 #include "finance/cwgllist.h"
 #include "finance/financestore.h"
 #include "fixture.h"
+#include "rows.h"
 #include "util/error.h"
 
 #include <QTest>
@@ -45,12 +46,6 @@ class TestStore : public QObject {
 
     std::unique_ptr<ProgramDirFixture> fx;
 
-    QStringList logged()
-    {
-        return fx->scalar(QStringLiteral("select group_concat(事件, '|') from (select 事件 from LOG order by rowid)"))
-            .toString()
-            .split(u'|', Qt::SkipEmptyParts);
-    }
     // 应收/已收/未收 of an account as stored.
     QString amounts(const QString& serial)
     {
@@ -67,7 +62,7 @@ class TestStore : public QObject {
     {
         data::Query q(fx->dm().DataBase);
         cwgllist::loadRange(q, range, search, accounts::today);
-        return accounts::serials(q);
+        return listedSerials(q);
     }
 
 private slots:
@@ -160,16 +155,16 @@ private slots:
         QFETCH(QString, serials);
         data::Query q(fx->dm().DataBase);
         cwgllist::loadSearch(q, text);
-        QCOMPARE(accounts::serials(q), serials.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        QCOMPARE(listedSerials(q), serials.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     }
 
     void latestBookingFirst()
     {
         data::Query q(fx->dm().DataBase);
         cwgllist::loadAll(q);
-        QCOMPARE(accounts::column(q, "序列号"), (QStringList{"A1", "A4", "A3", "A2", "A5", "A6"}));
+        QCOMPARE(fieldTexts(q, "序列号"), (QStringList{"A1", "A4", "A3", "A2", "A5", "A6"}));
         cwgllist::loadPayments(q, QStringLiteral("A2"));
-        QCOMPARE(accounts::column(q, "序列号"), (QStringList{"M1", "M2"}));
+        QCOMPARE(fieldTexts(q, "序列号"), (QStringList{"M1", "M2"}));
     }
 
     void outstanding_data()
@@ -228,7 +223,7 @@ private slots:
         if (!problem.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(hb::Error, store.addAccount(a));
             QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 6);
-            QVERIFY(logged().isEmpty());
+            QVERIFY(fx->logged().isEmpty());
             return;
         }
         const QString serial = store.addAccount(a);
@@ -238,7 +233,7 @@ private slots:
                                                                      "and 姓名='孙七' and 记账时间='2026-01-31' and 收款期限='2026-06-30' "
                                                                      "and 备注='第一行\n第二行' and 经办人='小王'").arg(serial)),
                  1);
-        QCOMPARE(logged(), QStringList{QStringLiteral("新增还款信息，车号：冀F99999 应收金额：%1 实收金额：%2 未收金额：%3")
+        QCOMPARE(fx->logged(), QStringList{QStringLiteral("新增还款信息，车号：冀F99999 应收金额：%1 实收金额：%2 未收金额：%3")
                                            .arg(receivable, received, stored.section(QLatin1Char('/'), 2))});
         QCOMPARE(listed(Range::Settled).contains(serial), stored == QLatin1String("0/0/0"));
     }
@@ -268,7 +263,7 @@ private slots:
         QVERIFY(!listed(Range::Unsettled).contains(serial));
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='%1' and 收款时间='2026-02-01' and 备注='现金'").arg(serial)),
                  int(payments.size()));
-        QCOMPARE(logged().last(), QStringLiteral("新增明细信息，收款时间：2026-02-01 本次收款：") + payments.last());
+        QCOMPARE(fx->logged().last(), QStringLiteral("新增明细信息，收款时间：2026-02-01 本次收款：") + payments.last());
     }
 
     // Only the exact text "0" is refused; other zeros, negative payments and
@@ -303,7 +298,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(hb::Error, store.bookPayment(payment(QStringLiteral("A2"), amount)));
         QCOMPARE(amounts(QStringLiteral("A2")), stored);
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='A2'")), problem.isEmpty() ? 3 : 2);
-        QCOMPARE(logged().size(), problem.isEmpty() ? 1 : 0);
+        QCOMPARE(fx->logged().size(), problem.isEmpty() ? 1 : 0);
     }
 
     // A failure anywhere leaves neither the payment nor a change of its account.
@@ -329,7 +324,7 @@ private slots:
         }
         QCOMPARE(amounts(QStringLiteral("A2")), QStringLiteral("100/30/70"));
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX")), 3);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     // A payment for an account voided meanwhile is not stored.
@@ -340,7 +335,7 @@ private slots:
         QVERIFY(!store.bookPayment(payment(QStringLiteral("A2"), QStringLiteral("20"))));
         QVERIFY(!store.bookPayment(payment(QString(), QStringLiteral("20"))));
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX")), 3);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void voidKeepsPayments()
@@ -353,10 +348,10 @@ private slots:
         QCOMPARE(amounts(QStringLiteral("A2")), QStringLiteral("none"));
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 5);
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='A2'")), 2);
-        QCOMPARE(logged(), QStringList{QStringLiteral("作废账目，车号：冀B22222 应收金额：100 已收金额：30 未收金额：70")});
+        QCOMPARE(fx->logged(), QStringList{QStringLiteral("作废账目，车号：冀B22222 应收金额：100 已收金额：30 未收金额：70")});
         // Voided already: nothing more happens.
         QVERIFY(!store.voidAccount(a));
-        QCOMPARE(logged().size(), 1);
+        QCOMPARE(fx->logged().size(), 1);
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 5);
     }
 
@@ -385,7 +380,7 @@ private slots:
         });
         QCOMPARE(amounts(QStringLiteral("A6")), QStringLiteral("0.3/0.1/0.2"));
         QCOMPARE(fx->scalar(QStringLiteral("select 未收金额=0.2 from DM_CWGL where 序列号='A6'")).toInt(), 1);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void exactSums()

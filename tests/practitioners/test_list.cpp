@@ -3,10 +3,10 @@
 // first), the entry and edit windows it opens, the export, and "短信群发".
 #include "../reports/samples.h"
 #include "controls.h"
-#include "data/display.h"
 #include "data/query.h"
 #include "fixture.h"
 #include "practitioners/cyry_fr.h"
+#include "rows.h"
 #include "shell/commands.h"
 #include "widgets/datagrid.h"
 
@@ -31,35 +31,14 @@ void addPractitioners(ProgramDirFixture& fx)
         "('P3','GONE','鲁A99999','C3','O''Neil','男',50,'Z300',NULL,NULL)"));
 }
 
-QStringList column(data::Query& q, const char* field)
-{
-    QStringList values;
-    const int col = q.columnIndex(QString::fromUtf8(field));
-    for (int r = 0; r < q.recordCount(); ++r)
-        values << data::display::text(q.value(r, col));
-    return values;
-}
-
 QStringList listed(Tcyry_form& w)
 {
-    QStringList serials = column(*child<DataGrid>(w, "cxGrid1")->query(), "序列号");
-    serials.sort();
-    return serials;
-}
-
-QPoint cellOf(Tcyry_form& w, const QString& serial, int col = 2)
-{
-    auto* grid = child<DataGrid>(w, "cxGrid1");
-    data::Query* q = grid->query();
-    for (int r = 0; r < q->recordCount(); ++r)
-        if (q->value(r, q->columnIndex(QStringLiteral("序列号"))).toString() == serial)
-            return grid->view()->visualRect(grid->view()->model()->index(grid->viewRow(r), col)).center();
-    qFatal("practitioner not listed");
+    return listedSerials(*child<DataGrid>(w, "cxGrid1")->query());
 }
 
 void click(Tcyry_form& w, const QString& serial)
 {
-    QTest::mouseClick(child<DataGrid>(w, "cxGrid1")->view()->viewport(), Qt::LeftButton, {}, cellOf(w, serial));
+    clickRow(child<DataGrid>(w, "cxGrid1"), serial, 2);
 }
 
 QPushButton* button(Tcyry_form& w, const char* name)
@@ -74,10 +53,6 @@ class TestList : public QObject {
 
     std::unique_ptr<ProgramDirFixture> fx;
 
-    QStringList logged()
-    {
-        return fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString().split(u'|', Qt::SkipEmptyParts);
-    }
     QString stored() { return fx->scalar(QStringLiteral("select group_concat(序列号) from (select 序列号 from DM_CYRY order by 序列号)")).toString(); }
 
 private slots:
@@ -236,8 +211,8 @@ private slots:
         QCOMPARE(driver.texts(), QStringList{question}); // no message after the deletion
         QCOMPARE(driver.shown.first().kind, msg::Kind::Question);
         QCOMPARE(stored(), left);
-        QCOMPARE(logged().size(), 1);
-        QVERIFY(logged().first().startsWith(QStringLiteral("删除从业人员：")));
+        QCOMPARE(fx->logged().size(), 1);
+        QVERIFY(fx->logged().first().startsWith(QStringLiteral("删除从业人员：")));
         QCOMPARE(listed(w).join(QLatin1Char(',')), left);
         QVERIFY(!button(w, "suiButton3")->isEnabled());
     }
@@ -252,7 +227,7 @@ private slots:
         button(w, "suiButton3")->click();
         QCOMPARE(driver.texts(), QStringList{"是否要删除此从业人员信息？\n姓名：李师傅（档案号：C2）"});
         QCOMPARE(stored(), QStringLiteral("P1,P2,P3"));
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     // A serial left by another window is no click in this list.
@@ -293,7 +268,7 @@ private slots:
         button(w, "suiButton3")->click();
         QCOMPARE(driver.texts(), QStringList{"找不到这个从业人员的档案（可能已被删除），没有删除任何人员！"});
         QCOMPARE(stored(), QStringLiteral("P1,P3"));
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
         QCOMPARE(listed(w), (QStringList{"P1", "P3"}));
     }
 
@@ -326,7 +301,7 @@ private slots:
         });
         Tcyry_form w(fx->ctx());
         w.show();
-        const QPoint at = cellOf(w, QStringLiteral("P2"));
+        const QPoint at = cellOf(child<DataGrid>(w, "cxGrid1"), QStringLiteral("P2"), 2);
         QTableView* view = child<DataGrid>(w, "cxGrid1")->view();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
@@ -334,7 +309,7 @@ private slots:
         QCOMPARE(fx->state.SelectedSerial, QStringLiteral("P2"));
         QVERIFY(!button(w, "suiButton3")->isEnabled());
         // The list shows what it showed until the next load.
-        QVERIFY(column(*child<DataGrid>(w, "cxGrid1")->query(), "姓名").contains(QStringLiteral("李师傅")));
+        QVERIFY(fieldTexts(*child<DataGrid>(w, "cxGrid1")->query(), "姓名").contains(QStringLiteral("李师傅")));
     }
 
     void exportWritesTheListAsShown()
@@ -395,7 +370,7 @@ private slots:
         QCOMPARE(driver.modalsOpened, open ? QStringList{"Tsdsms2_form"} : QStringList{});
         QCOMPARE(fx->count(QStringLiteral("DM_DXB")), empty ? 0 : 3);
         QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("类别='从业人员' and 选择=0 and 车号=''")), empty ? 0 : 3);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void failedTransferKeepsTheSendList()

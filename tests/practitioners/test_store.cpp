@@ -2,11 +2,11 @@
 // a new practitioner with its serial and log entry in one transaction, the
 // age rule, deleting one practitioner with its log entry written first,
 // saving an edit with a picked vehicle, and the transfer into the send list.
-#include "data/display.h"
 #include "data/query.h"
 #include "fixture.h"
 #include "practitioners/cyrylist.h"
 #include "practitioners/practitionerstore.h"
+#include "rows.h"
 #include "util/error.h"
 
 #include <QRegularExpression>
@@ -26,15 +26,6 @@ void addPractitioners(ProgramDirFixture& fx)
         "('P1','S1','冀A11111','C1','王师傅','Z100_1','13900000001'),"
         "('P2','GONE','鲁A99999','C2','李师傅','Z200%2','139'),"
         "('P3','','','C3','O''Neil','Z300','')"));
-}
-
-QStringList column(data::Query& q, const char* field)
-{
-    QStringList values;
-    const int col = q.columnIndex(QString::fromUtf8(field));
-    for (int r = 0; r < q.recordCount(); ++r)
-        values << data::display::text(q.value(r, col));
-    return values;
 }
 
 NewPractitioner practitioner(const QString& name, const QString& age = QStringLiteral("35"))
@@ -63,10 +54,6 @@ class TestStore : public QObject {
 
     std::unique_ptr<ProgramDirFixture> fx;
 
-    QStringList logged()
-    {
-        return fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString().split(u'|', Qt::SkipEmptyParts);
-    }
     QString row(const QString& serial, const char* columns)
     {
         return fx->scalar(QStringLiteral("select %1 from DM_CYRY where 序列号='%2'").arg(QString::fromUtf8(columns), serial)).toString();
@@ -110,13 +97,13 @@ private slots:
             addPractitioners(*fx);
         data::Query q(fx->dm().DataBase);
         cyrylist::load(q, searched ? cyrylist::Statement::Search : cyrylist::Statement::Full, text);
-        QStringList got = column(q, "序列号");
+        QStringList got = fieldTexts(q, "序列号");
         got.sort();
         QCOMPARE(got, serials);
         // The export runs the statement again with every column: the same rows.
         data::Query all(fx->dm().DataBase);
         data::openAllColumns(q, all);
-        got = column(all, "序列号");
+        got = fieldTexts(all, "序列号");
         got.sort();
         QCOMPARE(got, serials);
         QVERIFY(all.columnIndex(QStringLiteral("照片")) >= 0);
@@ -175,7 +162,7 @@ private slots:
                  QStringLiteral("C9赵六男A2押运员Z90013812345678石家庄备注"));
         QCOMPARE(row(serial, "从业资格有效期 || '/' || 诚信考核日期"), QStringLiteral("2027-03-01/2026-12-01"));
         QCOMPARE(row(serial, "typeof(照片)"), QStringLiteral("null"));
-        QCOMPARE(logged(), QStringList{"增加从业人员：赵六 信息成功"});
+        QCOMPARE(fx->logged(), QStringList{"增加从业人员：赵六 信息成功"});
     }
 
     void serialsDiffer()
@@ -197,7 +184,7 @@ private slots:
             QVERIFY2(e.text().startsWith(QStringLiteral("年龄：")), qPrintable(e.text()));
         }
         QCOMPARE(fx->count(QStringLiteral("DM_CYRY")), 0);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void failingLogEntryStoresNothing()
@@ -221,7 +208,7 @@ private slots:
         QCOMPARE(PractitionerStore::deleteQuestion(*p), QStringLiteral("是否要删除此从业人员信息？\n姓名：李师傅（档案号：C2）"));
         QVERIFY(store.remove(QStringLiteral("P2")));
         QCOMPARE(fx->scalar(QStringLiteral("select still from PROBE")).toInt(), 1);
-        QCOMPARE(logged(), QStringList{"删除从业人员：李师傅 信息成功"});
+        QCOMPARE(fx->logged(), QStringList{"删除从业人员：李师傅 信息成功"});
         QCOMPARE(fx->scalar(QStringLiteral("select group_concat(序列号) from DM_CYRY")).toString(), QStringLiteral("P1,P3"));
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 1); // the vehicle stays
     }
@@ -239,7 +226,7 @@ private slots:
         PractitionerStore store(fx->dm());
         QVERIFY(!store.remove(serial));
         QCOMPARE(fx->count(QStringLiteral("DM_CYRY")), 3);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void removeWithFailingLogEntryKeepsTheRow()
@@ -258,7 +245,7 @@ private slots:
         QCOMPARE(store.find(QStringLiteral("DUP"))->name, QStringLiteral("甲"));
         QVERIFY(store.remove(QStringLiteral("DUP")));
         QCOMPARE(row(QStringLiteral("DUP"), "姓名"), QStringLiteral("乙"));
-        QCOMPARE(logged(), QStringList{"删除从业人员：甲 信息成功"});
+        QCOMPARE(fx->logged(), QStringList{"删除从业人员：甲 信息成功"});
     }
 
     void saveEdit_data()
@@ -286,7 +273,7 @@ private slots:
         }, v);
         QCOMPARE(row(QStringLiteral("P1"), "车序列号 || '/' || 所驾车号"), vehicle);
         QCOMPARE(row(QStringLiteral("P1"), "姓名"), QStringLiteral("王改"));
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     // A failure after the boxes were written stores neither the boxes nor
@@ -316,8 +303,8 @@ private slots:
         data::Query q(fx->dm().DataBase);
         q.setSql(QStringLiteral("select 选择 || '/' || 类别 || '/' || 车号 || '/' || 姓名 || '/' || 手机号 as 行 from DM_DXB order by 姓名"));
         q.open();
-        QCOMPARE(column(q, "行"), (QStringList{"0/从业人员//O'Neil/", "0/从业人员//李师傅/139", "0/从业人员//王师傅/13900000001"}));
-        QVERIFY(logged().isEmpty());
+        QCOMPARE(fieldTexts(q, "行"), (QStringList{"0/从业人员//O'Neil/", "0/从业人员//李师傅/139", "0/从业人员//王师傅/13900000001"}));
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void sendListOfAnEmptyTableIsEmpty()

@@ -54,6 +54,13 @@ int ProgramDirFixture::count(const QString& table, const QString& where)
         .toInt();
 }
 
+QStringList ProgramDirFixture::logged()
+{
+    return scalar(QStringLiteral("select group_concat(事件, '|') from (select 事件 from LOG order by rowid)"))
+        .toString()
+        .split(u'|', Qt::SkipEmptyParts);
+}
+
 void ProgramDirFixture::installReports()
 {
     const QDir from(QStringLiteral(HB_SOURCE_DIR "/resources/Report"));

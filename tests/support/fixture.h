@@ -4,6 +4,7 @@
 #include "widgets/msg.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
@@ -31,6 +32,8 @@ public:
     void exec(const QString& sql);
     QVariant scalar(const QString& sql);
     int count(const QString& table, const QString& where = QString());
+    // The events of the operation log, in the order they were written.
+    QStringList logged();
     // Copies the shipped report templates into the program directory.
     void installReports();
 

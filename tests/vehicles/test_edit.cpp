@@ -60,7 +60,6 @@ class TestEdit : public QObject {
     {
         return fx->scalar(QStringLiteral("select %1 from carinfo where 序列号='S2'").arg(QString::fromUtf8(name))).toByteArray();
     }
-    QStringList logged() { return fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString().split(u'|', Qt::SkipEmptyParts); }
 
 private slots:
     void init()
@@ -114,7 +113,7 @@ private slots:
         }
         save(&w);
         QCOMPARE(w.result(), int(QDialog::Accepted));
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
         QCOMPARE(column("车号"), QStringLiteral("冀B22222"));
     }
 
@@ -130,7 +129,7 @@ private slots:
         QCOMPARE(column("车号"), QStringLiteral("冀C33333"));
         QCOMPARE(column("姓名"), QStringLiteral("别处改的")); // only the changed column is written
         QCOMPARE(column("车号", "S1"), QStringLiteral("冀A11111"));
-        QCOMPARE(logged(), QStringList{"编辑车辆信息，车号：冀C33333 挂车号：冀B2222挂"});
+        QCOMPARE(fx->logged(), QStringList{"编辑车辆信息，车号：冀C33333 挂车号：冀B2222挂"});
     }
 
     // The row and its log entry are saved together: without the entry the
@@ -150,7 +149,7 @@ private slots:
         QCOMPARE(column("姓名"), QStringLiteral("李四"));
         QCOMPARE(name->text(), QStringLiteral("李四"));
         fx->exec(QStringLiteral("alter table LOG_OLD rename to LOG"));
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void photoOnlyChangeIsLogged()
@@ -163,7 +162,7 @@ private slots:
         save(&w);
         QCOMPARE(picture("照片1"), PhotoBox::readPictureFile(file));
         QCOMPARE(picture("照片2"), tractorPhoto);
-        QCOMPARE(logged(), QStringList{"编辑车辆信息，车号：冀B22222 挂车号：冀B2222挂"});
+        QCOMPARE(fx->logged(), QStringList{"编辑车辆信息，车号：冀B22222 挂车号：冀B2222挂"});
     }
 
     void refusedValueKeepsThePendingChange()
@@ -182,7 +181,7 @@ private slots:
         QVERIFY(driver.lastText().contains(QStringLiteral("吨位")));
         QCOMPARE(w.result(), 0); // still open
         QCOMPARE(column("姓名"), QStringLiteral("李四")); // all or nothing
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
         QCOMPARE(tons->text(), QStringLiteral("abc"));
 
         tons->clear();
@@ -191,7 +190,7 @@ private slots:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(column("吨位"), QStringLiteral("35.5"));
         QCOMPARE(column("姓名"), QStringLiteral("李四改"));
-        QCOMPARE(logged().size(), 1);
+        QCOMPARE(fx->logged().size(), 1);
     }
 
     void mayEditFlag_data()
@@ -233,7 +232,7 @@ private slots:
         QTest::keyClick(policy, Qt::Key_Delete); // reaches the box, not the window
         save(&w);
         QCOMPARE(column("商业保险单号挂"), readOnly ? QStringLiteral("SY-2") : QStringLiteral("SY-29"));
-        QCOMPARE(logged().size(), readOnly ? 0 : 1);
+        QCOMPARE(fx->logged().size(), readOnly ? 0 : 1);
     }
 
     void viewerWorksOnThePendingRow()
@@ -262,7 +261,7 @@ private slots:
         save(&w);
         QVERIFY(fx->scalar(QStringLiteral("select 照片3 from carinfo where 序列号='S2'")).isNull());
         QCOMPARE(picture("照片2"), tractorPhoto);
-        QCOMPARE(logged().size(), 1);
+        QCOMPARE(fx->logged().size(), 1);
     }
 
     void viewerChangeDroppedOnExit()
@@ -278,7 +277,7 @@ private slots:
         child<QPushButton>(&w, "suiButton2")->click();
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QCOMPARE(picture("照片2"), tractorPhoto);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void viewerOfAReadOnlyUserChangesNothing()
@@ -321,7 +320,7 @@ private slots:
         QVERIFY(driver.lastText().contains(QStringLiteral("修改没有保存")));
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("姓名='新名字'")), 0);
         QCOMPARE(fx->count(QStringLiteral("carinfo")), deleteAfterOpening ? 1 : 2);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void quoteInTheSerialIsJustText()

@@ -1,11 +1,11 @@
 // The vehicle list: its five statements, searches with quotes and wildcards,
 // the grid's columns, deletion, and the print and export buttons.
-#include "data/display.h"
 #include "data/query.h"
 #include "controls.h"
 #include "fixture.h"
 #include "reports/prepared.h"
 #include "reports/preview.h"
+#include "rows.h"
 #include "vehicles/carinfo_fr.h"
 #include "vehicles/carlist.h"
 #include "widgets/datagrid.h"
@@ -40,15 +40,6 @@ void addVehicles(ProgramDirFixture& fx)
         "('P3','S3','鲁A33333','司机丙','133')"));
 }
 
-QStringList column(data::Query& q, const QString& field)
-{
-    QStringList values;
-    const int col = q.columnIndex(field);
-    for (int r = 0; r < q.recordCount(); ++r)
-        values << data::display::text(q.value(r, col));
-    return values;
-}
-
 // Types a search text and leaves the search box.
 void search(Tcarinfo_form& w, const QString& text)
 {
@@ -60,16 +51,7 @@ void search(Tcarinfo_form& w, const QString& text)
 // Clicks the first grid row showing the vehicle.
 void clickVehicle(Tcarinfo_form& w, const QString& serial)
 {
-    auto* grid = child<DataGrid>(w, "cxGrid1");
-    data::Query* q = grid->query();
-    const int col = q->columnIndex(QStringLiteral("序列号"));
-    for (int r = 0; r < q->recordCount(); ++r)
-        if (q->value(r, col).toString() == serial) {
-            const QModelIndex index = grid->view()->model()->index(grid->viewRow(r), 1);
-            QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(index).center());
-            return;
-        }
-    qFatal("vehicle not listed");
+    clickRow(child<DataGrid>(w, "cxGrid1"), serial);
 }
 
 } // namespace
@@ -145,7 +127,7 @@ private slots:
         }
         QCOMPARE(driver.shown.size(), 0); // no error of any kind
         data::Query* q = grid->query();
-        QStringList got = column(*q, QStringLiteral("序列号"));
+        QStringList got = fieldTexts(*q, QStringLiteral("序列号"));
         if (action == QLatin1String("entry"))
             got.sort();
         QCOMPARE(got, serials);
@@ -273,7 +255,7 @@ private slots:
         QCOMPARE(driver.modalsOpened, QStringList{"Tcarinfo_edit"});
         QCOMPARE(fx->state.SelectedSerial, QStringLiteral("S1"));
         // The same search again, with the edited values.
-        QCOMPARE(column(*grid->query(), QStringLiteral("姓名")), (QStringList{"李四", "张三改"}));
+        QCOMPARE(fieldTexts(*grid->query(), QStringLiteral("姓名")), (QStringList{"李四", "张三改"}));
     }
 
     void deleteWithoutClickWarns()
@@ -328,7 +310,7 @@ private slots:
         QCOMPARE(fx->scalar(QStringLiteral("select 事件 from LOG")).toString(), event);
         QCOMPARE(fx->scalar(QStringLiteral("select 操作员 from LOG")).toString(), QStringLiteral("小王"));
         auto* grid = child<DataGrid>(w, "cxGrid1");
-        QVERIFY(!column(*grid->query(), QStringLiteral("序列号")).contains(serial));
+        QVERIFY(!fieldTexts(*grid->query(), QStringLiteral("序列号")).contains(serial));
         QCOMPARE(grid->footerText(QStringLiteral("选择")), QString::number(grid->query()->recordCount()));
 
         // A second press needs a new click.

@@ -3,9 +3,9 @@
 // vehicle, a double-click closes, and the close box hands over the vehicle
 // clicked.
 #include "controls.h"
-#include "data/display.h"
 #include "data/query.h"
 #include "fixture.h"
+#include "rows.h"
 #include "vehicles/slcl_fr.h"
 #include "widgets/datagrid.h"
 
@@ -29,27 +29,16 @@ void addVehicles(ProgramDirFixture& fx)
 
 QStringList serials(Tslcl_form& w)
 {
-    data::Query* q = child<DataGrid>(w, "cxGrid1")->query();
-    QStringList got;
-    for (int r = 0; r < q->recordCount(); ++r)
-        got << data::display::text(q->value(r, q->columnIndex(QStringLiteral("序列号"))));
-    got.sort();
-    return got;
+    return listedSerials(*child<DataGrid>(w, "cxGrid1")->query());
 }
 
 void clickRow(Tslcl_form& w, const QString& serial, bool twice = false)
 {
     auto* grid = child<DataGrid>(w, "cxGrid1");
-    data::Query* q = grid->query();
-    for (int r = 0; r < q->recordCount(); ++r)
-        if (q->value(r, q->columnIndex(QStringLiteral("序列号"))).toString() == serial) {
-            const QPoint at = grid->view()->visualRect(grid->view()->model()->index(grid->viewRow(r), 1)).center();
-            QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
-            if (twice)
-                QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
-            return;
-        }
-    qFatal("vehicle not listed");
+    const QPoint at = cellOf(grid, serial);
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+    if (twice)
+        QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace

@@ -36,10 +36,6 @@ class TestStore : public QObject {
     std::unique_ptr<ProgramDirFixture> fx;
 
     QString counterInFile() { return fx->dm().settings().read(QStringLiteral("UserInfo"), QStringLiteral("bh")); }
-    QStringList logged()
-    {
-        return fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString().split(u'|', Qt::SkipEmptyParts);
-    }
     QString serials()
     {
         return fx->scalar(QStringLiteral("select group_concat(序列号) from (select 序列号 from carinfo order by 序列号)")).toString();
@@ -74,7 +70,7 @@ private slots:
         QCOMPARE(counterInFile(), QStringLiteral("10001"));
         QCOMPARE(fx->scalar(QStringLiteral("select 编号 from carinfo where 序列号='%1'").arg(added.serial)).toLongLong(), 10000);
         QCOMPARE(fx->scalar(QStringLiteral("select 挂靠到期日期 from carinfo")).toString(), QStringLiteral("2027-05-01"));
-        QCOMPARE(logged(), QStringList{"新增车辆信息，车号：冀A12345 挂车号：冀A1挂"});
+        QCOMPARE(fx->logged(), QStringList{"新增车辆信息，车号：冀A12345 挂车号：冀A1挂"});
         QCOMPARE(fx->scalar(QStringLiteral("select 操作员 || '/' || 部门 from LOG")).toString(), QStringLiteral("小王/办公室"));
         QCOMPARE(fx->state.pendingLog, QStringLiteral("新增车辆信息，车号：冀A12345 挂车号：冀A1挂"));
         QVERIFY(store.isStored(added.serial));
@@ -196,7 +192,7 @@ private slots:
         VehicleStore store(fx->dm());
         QVERIFY(store.remove(serial));
         QCOMPARE(serials(), left);
-        QCOMPARE(logged(), QStringList{event});
+        QCOMPARE(fx->logged(), QStringList{event});
         QCOMPARE(fx->count(QStringLiteral("DM_CYRY")), 1); // practitioners stay
     }
 
@@ -207,7 +203,7 @@ private slots:
         QVERIFY(!store.remove(QStringLiteral("S9")));
         QVERIFY(!store.remove(QString()));
         QCOMPARE(serials(), QStringLiteral("S1,S2,S3"));
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     // A database from elsewhere may hold a serial twice: one vehicle goes,
@@ -221,7 +217,7 @@ private slots:
         QVERIFY(store.remove(QStringLiteral("S2")));
         QCOMPARE(fx->scalar(QStringLiteral("select 姓名 from carinfo where 序列号='S2'")).toString(), QStringLiteral("赵六"));
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
-        QCOMPARE(logged(), QStringList{"删除车辆信息，车号：冀B22222 挂车号："});
+        QCOMPARE(fx->logged(), QStringList{"删除车辆信息，车号：冀B22222 挂车号："});
     }
 
     // The entry is written before the row goes: a failing entry keeps the vehicle.
@@ -273,7 +269,7 @@ private slots:
             fx->exec(QStringLiteral("alter table LOG_OLD rename to LOG"));
         }
         QCOMPARE(fx->scalar(QStringLiteral("select 姓名 from carinfo where 序列号='S1'")).toString(), owner);
-        QCOMPARE(logged(), events);
+        QCOMPARE(fx->logged(), events);
     }
 
     void batchDateOfTheSelected_data()
@@ -292,7 +288,7 @@ private slots:
         QCOMPARE(fx->scalar(QStringLiteral("select group_concat(序列号) from carinfo where %1='2027-03-15'").arg(column)).toString(),
                  QStringLiteral("S1,S3"));
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("%1 is not null").arg(column)), 2);
-        QVERIFY(logged().isEmpty());
+        QVERIFY(fx->logged().isEmpty());
     }
 
     void batchRefusesOtherColumns_data()

@@ -80,6 +80,34 @@ private slots:
         QCOMPARE(grid.footerText(QStringLiteral("吨位")), QStringLiteral("127.63"));
     }
 
+    // A footer text wider than its column widens the column, on opening and
+    // after a change of the sum: the footer never shows a cut-off number.
+    void footerTextIsNeverCut()
+    {
+        data::Query q(fx->dm().DataBase);
+        DataGrid grid;
+        grid.setQuery(&q);
+        grid.setColumns({{QStringLiteral("姓名"), {}, {}, false, 0}, {QStringLiteral("吨位"), {}, QStringLiteral("0.00"), false, 0}});
+        grid.setFooter({{QStringLiteral("吨位"), FooterCell::Sum, QStringLiteral("吨位合计:#,##0.00")}});
+        auto shownWhole = [&grid] {
+            const QString text = grid.footerText(QStringLiteral("吨位"));
+            return QFontMetrics(grid.font()).horizontalAdvance(text) + 6 <= grid.view()->columnWidth(1);
+        };
+        const int captionWidth = grid.view()->columnWidth(1);
+        fx->exec(QStringLiteral("update carinfo set 吨位=123456.78 where 序列号='S1'"));
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        QCOMPARE(grid.footerText(QStringLiteral("吨位")), QStringLiteral("吨位合计:123,483.91"));
+        QVERIFY(shownWhole());
+        QVERIFY(grid.view()->columnWidth(1) > captionWidth);
+        q.setRow(1);
+        q.edit();
+        q.setField(QStringLiteral("吨位"), 987654321.0);
+        q.post();
+        QCOMPARE(grid.footerText(QStringLiteral("吨位")), QStringLiteral("吨位合计:987,777,804.78"));
+        QVERIFY(shownWhole());
+    }
+
     void tickWritesTheRowAtOnce()
     {
         data::Query q(fx->dm().DataBase);
