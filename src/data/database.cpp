@@ -213,9 +213,28 @@ QList<ColumnInfo> Database::columns(const QString& table)
     return cols;
 }
 
+dialect::SelectPlan Database::selectPlan(const QString& sql)
+{
+    const auto it = planCache_.constFind(sql);
+    if (it != planCache_.constEnd())
+        return *it;
+    const dialect::SelectPlan plan = dialect::planSelect(sql, [this](const QString& table) {
+        QList<dialect::TableColumn> cols;
+        for (const ColumnInfo& c : columns(table))
+            cols << dialect::TableColumn{c.name, c.kind == ColumnKind::Image};
+        return cols;
+    });
+    // Statements typed into the console are many and seldom repeated.
+    if (planCache_.size() >= 1000)
+        planCache_.clear();
+    planCache_.insert(sql, plan);
+    return plan;
+}
+
 void Database::forgetSchema()
 {
     columnCache_.clear();
+    planCache_.clear();
 }
 
 namespace {

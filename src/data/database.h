@@ -1,4 +1,5 @@
 #pragma once
+#include "data/dialect.h"
 #include "data/statement.h"
 #include "util/error.h"
 
@@ -60,6 +61,10 @@ public:
     // Columns of a table (name matched without regard to case); empty when the
     // table does not exist. Cached until the schema changes.
     QList<ColumnInfo> columns(const QString& table);
+    // The plan of a select over this database's tables (see
+    // dialect::planSelect), made once per statement text until the schema
+    // changes: lists that are opened again and again skip the rewriting.
+    dialect::SelectPlan selectPlan(const QString& sql);
     void forgetSchema();
 
     // Throws DataError with the engine's last message, prefixed by context.
@@ -73,6 +78,7 @@ private:
     QString fileName_;
     QStringList notices_;
     QHash<QString, QList<ColumnInfo>> columnCache_;
+    QHash<QString, dialect::SelectPlan> planCache_;
 };
 
 // Groups statements so that they happen completely or not at all: begins in

@@ -12,9 +12,13 @@ namespace hb {
 namespace data {
 namespace {
 
-enum Tag : unsigned { Null, Integer, Real, Text, Empty, Date, DateTime, Blob, PictureSize };
-constexpr unsigned TagShift = 28;
-constexpr quint32 OffsetMask = (1u << TagShift) - 1;
+using Tag = PackedRowBuilder::Tag;
+constexpr unsigned TagShift = PackedRowBuilder::TagShift;
+constexpr quint32 OffsetMask = PackedRowBuilder::OffsetMask;
+constexpr Tag Null = PackedRowBuilder::TagNull, Integer = PackedRowBuilder::TagInteger, Real = PackedRowBuilder::TagReal,
+              Text = PackedRowBuilder::TagText, Empty = PackedRowBuilder::TagEmpty, Date = PackedRowBuilder::TagDate,
+              DateTime = PackedRowBuilder::TagDateTime, Blob = PackedRowBuilder::TagBlob,
+              PictureSize = PackedRowBuilder::TagPictureSize;
 
 quint32 entry(const QByteArray& row, int col)
 {
@@ -33,42 +37,9 @@ PackedRowBuilder::PackedRowBuilder(int columns) : columns_(columns)
     std::memcpy(data_.data(), &n, sizeof n);
 }
 
-void PackedRowBuilder::begin(unsigned tag)
+void PackedRowBuilder::tooLarge()
 {
-    Q_ASSERT(next_ < columns_);
-    if (data_.size() > OffsetMask)
-        throw DataError(QStringLiteral("一行数据超过 256 MB，不能读取"));
-    const quint32 e = (quint32(tag) << TagShift) | (quint32(data_.size()) & OffsetMask);
-    std::memcpy(data_.data() + sizeof(quint32) * (1 + next_), &e, sizeof e);
-    ++next_;
-}
-
-void PackedRowBuilder::append(const void* bytes, int length)
-{
-    data_.append(static_cast<const char*>(bytes), size_t(length));
-}
-
-void PackedRowBuilder::null()
-{
-    begin(Null);
-}
-
-void PackedRowBuilder::integer(qint64 v)
-{
-    begin(Integer);
-    append(&v, sizeof v);
-}
-
-void PackedRowBuilder::real(double v)
-{
-    begin(Real);
-    append(&v, sizeof v);
-}
-
-void PackedRowBuilder::text(const char* utf8, int length)
-{
-    begin(length > 0 ? Text : Empty);
-    append(utf8, length);
+    throw DataError(QStringLiteral("一行数据超过 256 MB，不能读取"));
 }
 
 void PackedRowBuilder::date(const QDate& d)

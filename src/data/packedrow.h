@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <cstring>
 #include <string>
 
 class QDate;
@@ -18,10 +19,23 @@ class PackedRowBuilder {
 public:
     explicit PackedRowBuilder(int columns);
 
-    void null();
-    void integer(qint64 v);
-    void real(double v);
-    void text(const char* utf8, int length);
+    // The common cells are written inline: a list reads thousands of them.
+    void null() { begin(TagNull); }
+    void integer(qint64 v)
+    {
+        begin(TagInteger);
+        append(&v, sizeof v);
+    }
+    void real(double v)
+    {
+        begin(TagReal);
+        append(&v, sizeof v);
+    }
+    void text(const char* utf8, int length)
+    {
+        begin(length > 0 ? TagText : TagEmpty);
+        append(utf8, length);
+    }
     void date(const QDate& d);
     void dateTime(const char* utf8, int length);
     void blob(const void* bytes, int length);
@@ -33,9 +47,23 @@ public:
     // The row built so far; the builder is then ready for the next row.
     QByteArray take();
 
+    // Cell kinds, in the top bits of a cell's entry.
+    enum Tag : unsigned { TagNull, TagInteger, TagReal, TagText, TagEmpty, TagDate, TagDateTime, TagBlob, TagPictureSize };
+    static constexpr unsigned TagShift = 28;
+    static constexpr quint32 OffsetMask = (1u << TagShift) - 1;
+
 private:
-    void begin(unsigned tag);
-    void append(const void* bytes, int length);
+    void begin(unsigned tag)
+    {
+        Q_ASSERT(next_ < columns_);
+        if (data_.size() > OffsetMask)
+            tooLarge();
+        const quint32 e = (quint32(tag) << TagShift) | (quint32(data_.size()) & OffsetMask);
+        std::memcpy(data_.data() + sizeof(quint32) * size_t(1 + next_), &e, sizeof e);
+        ++next_;
+    }
+    void append(const void* bytes, int length) { data_.append(static_cast<const char*>(bytes), size_t(length)); }
+    [[noreturn]] static void tooLarge();
 
     std::string data_; // the row being built; keeps its capacity between rows
     int columns_;

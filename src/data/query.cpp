@@ -141,13 +141,7 @@ void Query::open()
 {
     close();
     Database& db = *db_;
-    const dialect::Catalog catalog = [&db](const QString& table) {
-        QList<dialect::TableColumn> cols;
-        for (const ColumnInfo& c : db.columns(table))
-            cols << dialect::TableColumn{c.name, c.kind == ColumnKind::Image};
-        return cols;
-    };
-    dialect::SelectPlan plan = dialect::planSelect(sql_, catalog);
+    dialect::SelectPlan plan = db.selectPlan(sql_);
     std::optional<Statement> prepared;
     try {
         prepared.emplace(db, plan.sql);
