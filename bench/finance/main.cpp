@@ -12,6 +12,7 @@
 #include "finance/cwgl_fr.h"
 #include "finance/cwgllist.h"
 #include "widgets/datagrid.h"
+#include "widgets/querymodel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,7 +111,11 @@ int main(int argc, char** argv)
     const double floorSums = best(runs, [&] {
         return floor.run(QStringLiteral("select count(*),sum(应收金额),sum(已收金额),sum(未收金额) from DM_CWGL"), QString(), {});
     }, &rows);
+    // The grid keeps its footer texts until the rows change: a changed cell
+    // makes it add every row again, as after an edit.
+    QueryModel* model = grid->model();
     const double ourSums = best(runs, [&] {
+        emit model->dataChanged(model->index(0, 0), model->index(0, 0));
         int n = 0;
         for (const char* f : {"记账时间", "应收金额", "已收金额", "未收金额"})
             n += grid->footerText(QString::fromUtf8(f)).size();

@@ -178,6 +178,30 @@ QVariant value(const QByteArray& row, int col)
     }
 }
 
+double number(const QByteArray& row, int col)
+{
+    if (col < 0 || col >= columns(row))
+        return 0;
+    const quint32 e = entry(row, col);
+    const char* p = row.constData() + (e & OffsetMask);
+    switch (e >> TagShift) {
+    case Null:
+        return 0;
+    case Integer: {
+        qint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return double(v);
+    }
+    case Real: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    default:
+        return value(row, col).toDouble();
+    }
+}
+
 bool isPictureSize(const QByteArray& row, int col, qint64* bytes)
 {
     if (col < 0 || col >= columns(row))

@@ -75,6 +75,9 @@ namespace PackedRow {
 // The cell as a value: null, qlonglong, double, QString, QDate, QDateTime or
 // QByteArray; a picture left in the table gives its size as qlonglong.
 QVariant value(const QByteArray& row, int col);
+// The cell as a number, as value(row, col).toDouble() gives it, without
+// making a QVariant for the numbers a column sum reads.
+double number(const QByteArray& row, int col);
 // True when the cell is a picture left in the table; *bytes gets its size.
 bool isPictureSize(const QByteArray& row, int col, qint64* bytes = nullptr);
 int columns(const QByteArray& row);

@@ -137,9 +137,27 @@ void Query::bindParams(Statement& st) const
     }
 }
 
+// The rows are replaced in one reset of the views that show them; a
+// statement that fails leaves the query closed.
 void Query::open()
 {
-    close();
+    emit aboutToReset();
+    drop();
+    try {
+        fill();
+    } catch (...) {
+        drop();
+        emit reset();
+        throw;
+    }
+    active_ = true;
+    cur_ = 0;
+    emit reset();
+    emit rowChanged(cur_);
+}
+
+void Query::fill()
+{
     Database& db = *db_;
     dialect::SelectPlan plan = db.selectPlan(sql_);
     std::optional<Statement> prepared;
@@ -204,31 +222,18 @@ void Query::open()
 
     const size_t cols = visible_.size();
     const size_t sources = sources_.size();
-    try {
-        PackedRowBuilder cells{int(cols)};
-        while (st.step()) {
-            Row r;
-            for (size_t j = 0; j < cols; ++j)
-                readCell(raw, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
-            r.cells = cells.take();
-            r.rowids.resize(sources, 0);
-            for (size_t k = 0; k < sources; ++k)
-                if (!st.isNull(shown + int(k)))
-                    r.rowids[k] = st.int64(shown + int(k));
-            rows_.push_back(std::move(r));
-        }
-    } catch (...) {
-        rows_.clear();
-        visible_.clear();
-        byName_.clear();
-        sources_.clear();
-        throw;
+    PackedRowBuilder cells{int(cols)};
+    while (st.step()) {
+        Row r;
+        for (size_t j = 0; j < cols; ++j)
+            readCell(raw, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
+        r.cells = cells.take();
+        r.rowids.resize(sources, 0);
+        for (size_t k = 0; k < sources; ++k)
+            if (!st.isNull(shown + int(k)))
+                r.rowids[k] = st.int64(shown + int(k));
+        rows_.push_back(std::move(r));
     }
-    emit aboutToReset();
-    active_ = true;
-    cur_ = 0;
-    emit reset();
-    emit rowChanged(cur_);
 }
 
 std::vector<QVariant> Query::unpack(const Row& r) const
@@ -276,6 +281,12 @@ void Query::close()
     if (!active_ && rows_.empty() && visible_.empty())
         return;
     emit aboutToReset();
+    drop();
+    emit reset();
+}
+
+void Query::drop()
+{
     active_ = false;
     rows_.clear();
     visible_.clear();
@@ -285,7 +296,6 @@ void Query::close()
     cur_ = 0;
     state_ = State::Browse;
     buffer_.clear();
-    emit reset();
 }
 
 QString Query::columnName(int col) const
@@ -344,6 +354,13 @@ QVariant Query::value(int row, int col) const
     if (visible_[size_t(col)].lazyImage)
         return loadImage(row, col);
     return PackedRow::value(rows_[size_t(row)].cells, col);
+}
+
+double Query::number(int row, int col) const
+{
+    if (row < 0 || row >= recordCount() || col < 0 || col >= columnCount() || visible_[size_t(col)].lazyImage)
+        return 0;
+    return PackedRow::number(rows_[size_t(row)].cells, col);
 }
 
 qint64 Query::imageSize(int row, int col) const
@@ -738,7 +755,6 @@ QString searchPattern(const QString& searchText)
 
 void openLines(Query& query, const QStringList& lines, const std::optional<QString>& searchText)
 {
-    query.close();
     query.clear();
     query.clearParams();
     for (const QString& line : lines)

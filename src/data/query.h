@@ -48,7 +48,8 @@ public:
     const QHash<QString, QVariant>& params() const { return params_; }
 
     // Runs a statement that returns rows; a statement without a result set
-    // fails without being run. Positions on the first row.
+    // fails without being run. Positions on the first row. An open query
+    // need not be closed first: its rows are replaced in one reset.
     void open();
     // Runs statements that return no rows; returns the rows changed.
     int execute();
@@ -67,6 +68,7 @@ public:
     int columnIndex(const QString& name) const; // -1 when absent
     QStringList columnNames() const;
     QVariant value(int row, int col) const;     // Date -> QDate, DateTime -> QDateTime
+    double number(int row, int col) const;      // value(row, col).toDouble(), for sums
     // Picture size in bytes without reading it (0: no picture).
     qint64 imageSize(int row, int col) const;
 
@@ -108,6 +110,8 @@ signals:
     void stateChanged();
 
 private:
+    void fill();   // runs the statement into the emptied query
+    void drop();   // empties the query without telling the views
     struct Column {
         QString name;
         ColumnKind kind = ColumnKind::Text;

@@ -16,7 +16,6 @@ const QString order = QStringLiteral(" order by 记账时间 desc");
 
 void reload(data::Query& q, const QString& sql)
 {
-    q.close();
     q.clear();
     q.clearParams();
     q.add(sql);

@@ -50,7 +50,6 @@ void ReminderStore::bindRange(data::Query& query, const DueRange& range) const
 
 void ReminderStore::list(data::Query& list, ReminderPeriodKind period, const QDate& today, AppState& state) const
 {
-    list.close();
     list.clear();
     list.clearParams();
     list.setSql(kind_.selectSql());

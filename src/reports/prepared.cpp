@@ -53,7 +53,7 @@ PreparedReport::PreparedReport(Template tmpl, const data::Query& list, ReportCon
                     data::money::Sum sum; // exact to the cent
                     if (list_.columnKind(col) != data::ColumnKind::Image)
                         for (int r = 0; r < rows_; ++r)
-                            sum.add(list_.value(r, col).toDouble());
+                            sum.add(list_.number(r, col));
                     sums_.insert(c.toLower(), sum.value());
                 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hb {
@@ -70,24 +71,21 @@ public:
     // Space a cell's text keeps from the column's edges, each side.
     static constexpr int Margin = 3;
 
+    // A cell's text, worked out once per change of the rows: a footer is
+    // painted on every scroll step and a sum reads every row.
     QString text(const FooterCell& cell) const
     {
         if (!model)
             return QString();
-        const data::Query* q = model->query();
-        if (cell.kind == FooterCell::Count)
-            return cell.format.isEmpty() ? QString::number(q->recordCount())
-                                         : data::display::formatted(q->recordCount(), cell.format);
-        // Added in ten-thousandths: money sums come out exact to the cent.
-        const int col = q->columnIndex(cell.field);
-        data::money::Sum sum;
-        if (col >= 0)
-            for (int r = 0; r < q->recordCount(); ++r)
-                sum.add(q->value(r, col).toDouble());
-        const QString format = cell.format.isEmpty() ? data::display::MoneyFormat : cell.format;
-        const int decimals = data::display::formatDecimals(format);
-        return data::display::formatted(sum.rounded(decimals < 0 ? 4 : decimals), format);
+        const QString key = cell.field + QLatin1Char('\n') + QString::number(int(cell.kind)) + cell.format;
+        const auto known = texts_.constFind(key);
+        if (known != texts_.constEnd())
+            return *known;
+        const QString t = compute(cell);
+        texts_.insert(key, t);
+        return t;
     }
+    void forgetTexts() { texts_.clear(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -113,7 +111,25 @@ protected:
     }
 
 private:
+    QString compute(const FooterCell& cell) const
+    {
+        const data::Query* q = model->query();
+        if (cell.kind == FooterCell::Count)
+            return cell.format.isEmpty() ? QString::number(q->recordCount())
+                                         : data::display::formatted(q->recordCount(), cell.format);
+        // Added in ten-thousandths: money sums come out exact to the cent.
+        const int col = q->columnIndex(cell.field);
+        data::money::Sum sum;
+        if (col >= 0)
+            for (int r = 0; r < q->recordCount(); ++r)
+                sum.add(q->number(r, col));
+        const QString format = cell.format.isEmpty() ? data::display::MoneyFormat : cell.format;
+        const int decimals = data::display::formatDecimals(format);
+        return data::display::formatted(sum.rounded(decimals < 0 ? 4 : decimals), format);
+    }
+
     GridView* view_;
+    mutable QHash<QString, QString> texts_;
 };
 
 void GridView::paintEvent(QPaintEvent* event)
@@ -149,6 +165,13 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     layout->addWidget(view_);
     layout->addWidget(footer_);
     footer_->hide();
+    // Cell texts are measured once the rows are in, just before they are
+    // drawn, as Qt lays its own views out: opening a list does not wait
+    // for it.
+    rowsFit_ = new QTimer(this);
+    rowsFit_->setSingleShot(true);
+    rowsFit_->setInterval(0);
+    connect(rowsFit_, &QTimer::timeout, this, &DataGrid::fitRows);
 
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid())
@@ -177,6 +200,11 @@ void DataGrid::setQuery(data::Query* query)
     view_->setModel(proxy_);
     footer_->model = model_;
     connect(model_, &QueryModel::writeFailed, this, [this](const QString& text) { msg::error(window(), text); });
+    // The footer works its texts out again after any change of the rows.
+    connect(model_, &QAbstractItemModel::modelReset, footer_, [this] { footer_->forgetTexts(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, footer_, [this] { footer_->forgetTexts(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, footer_, [this] { footer_->forgetTexts(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, footer_, [this] { footer_->forgetTexts(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         view_->horizontalHeader()->setSortIndicatorShown(false);
         proxy_->sort(-1);
@@ -184,6 +212,7 @@ void DataGrid::setQuery(data::Query* query)
         footer_->update();
     });
     connect(model_, &QAbstractItemModel::dataChanged, footer_, [this] {
+        footer_->forgetTexts();
         fitFooter();
         footer_->update();
     });
@@ -211,6 +240,7 @@ void DataGrid::setCheckEditable(bool editable)
 void DataGrid::setFooter(const QList<FooterCell>& cells)
 {
     footer_->cells = cells;
+    footer_->forgetTexts();
     footer_->setVisible(!cells.isEmpty());
     fitFooter();
     footer_->update();
@@ -269,7 +299,29 @@ void DataGrid::applyWidths()
 {
     for (size_t i = 0; i < widths_.size(); ++i)
         view_->setColumnWidth(int(i), widths_[i]);
+    rowsFit_->start();
     fitFooter();
+}
+
+void DataGrid::fitRows()
+{
+    if (!model_)
+        return;
+    constexpr int sampledRows = 25;
+    constexpr int widest = 320;
+    const QFontMetrics fm(view_->font());
+    const QList<GridColumn>& columns = model_->columns();
+    const int rows = std::min(model_->rowCount(), sampledRows);
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).width > 0 || columns.at(c).check)
+            continue;
+        int needed = 0;
+        for (int r = 0; r < rows; ++r)
+            needed = std::max(needed, fm.horizontalAdvance(model_->data(model_->index(r, c)).toString()));
+        needed = std::min(needed + 12, widest);
+        if (view_->columnWidth(c) < needed)
+            view_->setColumnWidth(c, needed);
+    }
 }
 
 void DataGrid::fitFooter()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QSortFilterProxyModel;
+class QTimer;
 
 namespace hb {
 
@@ -69,6 +70,9 @@ private:
     // each column its width; a reset of the rows only applies the widths.
     void fitColumns();
     void applyWidths();
+    // Widens a column to the widest text among the first screenful of
+    // rows (a phone number or a name is shown whole), up to a limit.
+    void fitRows();
     // Widens a column whose footer text is wider than the column, so that
     // a sum is never cut off ("应收:193800.00", not "应收:193800").
     void fitFooter();
@@ -79,6 +83,7 @@ private:
     QSortFilterProxyModel* proxy_;
     GridFooter* footer_;
     std::vector<int> widths_;
+    QTimer* rowsFit_;
 };
 
 } // namespace hb

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -45,13 +46,25 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 2); // nothing was run
     }
 
+    // Opening an open query replaces its rows in one reset of the views;
+    // a statement that fails still ends the reset it began, and leaves the
+    // query closed.
     void failedStatementLeavesQueryClosed()
     {
         Query q(fx->dm().DataBase);
         q.setSql(QStringLiteral("select * from carinfo"));
         q.open();
+        QSignalSpy begun(&q, &Query::aboutToReset);
+        QSignalSpy ended(&q, &Query::reset);
+        q.setSql(QStringLiteral("select * from carinfo where 车号='冀A00002'"));
+        q.open();
+        QCOMPARE(begun.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(q.recordCount(), 1);
         q.setSql(QStringLiteral("select * from carinfo where 姓名 like '%O'Brien%'"));
         QVERIFY_THROWS_EXCEPTION(data::DataError, q.open());
+        QCOMPARE(begun.count(), 2);
+        QCOMPARE(ended.count(), 2);
         QVERIFY(!q.isActive());
         QCOMPARE(q.recordCount(), 0);
     }

@@ -80,6 +80,26 @@ private slots:
         QCOMPARE(grid.footerText(QStringLiteral("吨位")), QStringLiteral("127.63"));
     }
 
+    // A cell text of the first screenful of rows wider than its heading
+    // widens the column (a mobile number is read whole), up to a limit:
+    // a very long remark does not push every other column off the screen.
+    void cellTextWidensItsColumn()
+    {
+        const QString mobile = QStringLiteral("13912345678");
+        fx->exec(QStringLiteral("update carinfo set 手机号='%1', 备注='%2' where 序列号='S1'").arg(mobile, QString(400, QLatin1Char('x'))));
+        data::Query q(fx->dm().DataBase);
+        DataGrid grid;
+        grid.setQuery(&q);
+        grid.setColumns({{QStringLiteral("手机号"), QStringLiteral("手机"), {}, false, 0}, {QStringLiteral("备注"), {}, {}, false, 0}});
+        const int headingWidth = grid.view()->columnWidth(0);
+        QVERIFY(QFontMetrics(grid.view()->font()).horizontalAdvance(mobile) > headingWidth);
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        QTRY_VERIFY(QFontMetrics(grid.view()->font()).horizontalAdvance(mobile) + 6 <= grid.view()->columnWidth(0));
+        QVERIFY(grid.view()->columnWidth(1) <= 320);
+        QVERIFY(grid.view()->columnWidth(1) > 200);
+    }
+
     // A footer text wider than its column widens the column, on opening and
     // after a change of the sum: the footer never shows a cut-off number.
     void footerTextIsNeverCut()
