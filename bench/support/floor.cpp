@@ -51,6 +51,9 @@ Pair compare(int runs, const std::function<int()>& floorWork, const std::functio
 Floor::Floor(const QString& file)
 {
     sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Read through a memory map, as the program's connection reads, so that
+    // the two differ only in what is done with the rows.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
 }
 
 Floor::~Floor()

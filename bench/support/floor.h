@@ -29,7 +29,8 @@ Pair compare(int runs, const std::function<int()>& floorWork, const std::functio
 
 // The floor: a statement of the program (in its dialect) prepared, its named
 // parameters bound from params (names in lower case, without the colon),
-// stepped on an open read-only sqlite3 connection with every value read.
+// stepped on an open read-only sqlite3 connection, read through a memory
+// map as the program's is, with every value read.
 // A non-empty columns replaces the select list (what stands between the
 // leading "select" and the first "from"), so that the floor reads only the
 // columns a window shows.
