@@ -230,6 +230,9 @@ void Tcwgl_form::suiButton5Click()
     ui->N1->setEnabled(false);
     openModal<Tcwmx_form>(this, ctx_, *current_);
     loaddb();
+    // The payment grid shows the account's payments with the new one.
+    if (current_)
+        cwgllist::loadPayments(*ADOQuery2, current_->serial);
 }
 
 void Tcwgl_form::cxGrid2DBTableView1DblClick(int row)

@@ -387,7 +387,8 @@ private slots:
     }
 
     // 单笔应收 and 单笔收款 open the payment window for the account clicked
-    // and stay disabled until the next click.
+    // and stay disabled until the next click; the payment grid then shows
+    // the account's payments with the one just booked.
     void paymentCommands()
     {
         ModalDriver driver;
@@ -396,13 +397,19 @@ private slots:
             shown << child<QLabel>(d, "Label4")->text();
             return int(QDialog::Rejected);
         };
-        driver.onModal(look);
+        driver.onModal([&](QDialog* d) {
+            fx->exec(QStringLiteral("insert into DM_CWMX (序列号,上级序列号,收款时间,本次收款金额) values ('MNEW','A2','2026-12-12',5)"));
+            return look(d);
+        });
         driver.onModal(look);
         Tcwgl_form w(fx->ctx());
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         click(w, QStringLiteral("A2"));
+        QCOMPARE(paymentsGrid(w)->model()->rowCount(), 2);
         button(w, "suiButton5")->click();
+        QCOMPARE(paymentsGrid(w)->model()->rowCount(), 3);
+        QCOMPARE(paymentsGrid(w)->footerText(QStringLiteral("本次收款金额")), QStringLiteral("35.00"));
         QCOMPARE(accountCommands(w), QStringLiteral("11001"));
         click(w, QStringLiteral("A3"));
         child<QAction>(w, "N1")->trigger();
