@@ -81,6 +81,19 @@ private slots:
         QCOMPARE(none("性别 not in ('男','女')"), 0);
         QCOMPARE(none("从业资格 not in ('道路货物运输','道路危险货物运输','押运员')"), 0);
         QCOMPARE(none("length(身份证号)<>18 or 驾驶证号 is not 身份证号"), 0);
+        // A date of birth that exists, and the standard's check character.
+        QCOMPARE(none("date(substr(身份证号,7,4)||'-'||substr(身份证号,11,2)||'-'||substr(身份证号,13,2)) is null"), 0);
+        data::Query ids(fx.dm().DataBase);
+        ids.setSql(QStringLiteral("select 身份证号 from DM_CYRY union select 身份证号 from carinfo"));
+        ids.open();
+        for (int row = 0; row < ids.recordCount(); ++row) {
+            const QString id = ids.value(row, 0).toString();
+            QCOMPARE(id.size(), 18);
+            int sum = 0;
+            for (int i = 0; i < 17; ++i)
+                sum += id.at(i).digitValue() * ((1 << (17 - i)) % 11);
+            QVERIFY2(id.at(17) == QStringLiteral("10X98765432").at(sum % 11), qPrintable(id));
+        }
         QCOMPARE(none("年龄 is null or 年龄<>cast(年龄 as integer) or 年龄<>2026-cast(substr(身份证号,7,4) as integer)"), 0);
         QCOMPARE(none("年龄<18 or 年龄>70"), 0);
         // Only escorts drive nothing.

@@ -184,8 +184,17 @@ Result fill(data::Database& db, const Options& o)
             m.chop(1);
         return m;
     };
+    // Eighteen places: region, date of birth, sequence, and the check
+    // character of the national standard (weights 2^(17-i) mod 11).
     auto idCard = [&] {
-        return QStringLiteral("13") + r.digits(4) + QString::number(r.between(1960, 1998)) + r.digits(8);
+        QString id = QStringLiteral("13") + r.digits(4) + QString::number(r.between(1960, 1998))
+                     + QStringLiteral("%1%2").arg(r.between(1, 12), 2, 10, QLatin1Char('0')).arg(r.between(1, 28), 2, 10, QLatin1Char('0'))
+                     + r.digits(3);
+        int sum = 0;
+        for (int i = 0; i < 17; ++i)
+            sum += id.at(i).digitValue() * ((1 << (17 - i)) % 11);
+        id += QStringLiteral("10X98765432").at(sum % 11);
+        return id;
     };
 
     QList<QByteArray> photos;
