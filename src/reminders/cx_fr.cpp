@@ -13,7 +13,6 @@
 #include "widgets/msg.h"
 
 #include <QDate>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -64,8 +63,7 @@ Tcx_form::Tcx_form(const ReminderKind& kind, AppContext& ctx, QWidget* parent)
     grid->setQuery(ADOQuery1);
     grid->setColumns(gridColumns(kind));
     grid->setFooter({{kind.columns.first().field, FooterCell::Count, {}}});
-    if (kind.fitColumns)
-        grid->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->setFitToWidth(kind.fitColumns);
 
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcx_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcx_form::suiButton2Click);

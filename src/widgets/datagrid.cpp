@@ -172,6 +172,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     rowsFit_->setSingleShot(true);
     rowsFit_->setInterval(0);
     connect(rowsFit_, &QTimer::timeout, this, &DataGrid::fitRows);
+    view_->viewport()->installEventFilter(this);
 
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid())
@@ -283,7 +284,8 @@ void DataGrid::fitColumns()
     widths_.clear();
     for (const GridColumn& c : model_->columns()) {
         const int fitted = fm.horizontalAdvance(c.caption.isEmpty() ? c.field : c.caption) + 24;
-        widths_.push_back(c.width > 0 ? c.width : std::max(fitted, c.check ? 40 : 70));
+        // A grid that shares out its width lets a short column stay narrow.
+        widths_.push_back(c.width > 0 ? c.width : std::max(fitted, c.check || fitWidth_ ? 40 : 70));
     }
     applyWidths();
 }
@@ -297,10 +299,81 @@ void DataGrid::changeEvent(QEvent* event)
 
 void DataGrid::applyWidths()
 {
-    for (size_t i = 0; i < widths_.size(); ++i)
-        view_->setColumnWidth(int(i), widths_[i]);
+    wanted_ = widths_;
+    place();
     rowsFit_->start();
     fitFooter();
+}
+
+void DataGrid::setFitToWidth(bool fit)
+{
+    fitWidth_ = fit;
+    view_->setHorizontalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    fitColumns();
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (fitWidth_ && watched == view_->viewport() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataGrid::place()
+{
+    const int n = int(wanted_.size());
+    std::vector<int> shown;
+    long long total = 0;
+    for (int i = 0; i < n; ++i)
+        if (!view_->isColumnHidden(i)) {
+            shown.push_back(i);
+            total += wanted_[size_t(i)];
+        }
+    const int room = view_->viewport()->width();
+    if (!fitWidth_ || shown.empty() || total <= 0 || room <= 0) {
+        for (int i = 0; i < n; ++i)
+            view_->setColumnWidth(i, wanted_[size_t(i)]);
+        return;
+    }
+    std::vector<int> width(size_t(n), 0);
+    if (total <= room) {
+        // Room to spare: every column grows in proportion.
+        for (int i : shown)
+            width[size_t(i)] = int(wanted_[size_t(i)] * room / total);
+    } else {
+        // Too little room: a column that wants no more than an even share
+        // gets what it wants (a plate, a date stay whole); the columns that
+        // want more share what is left evenly.
+        std::vector<int> open = shown;
+        int left = room;
+        for (;;) {
+            const int share = left / int(open.size());
+            std::vector<int> rest;
+            for (int i : open) {
+                if (wanted_[size_t(i)] <= share) {
+                    width[size_t(i)] = wanted_[size_t(i)];
+                    left -= wanted_[size_t(i)];
+                } else {
+                    rest.push_back(i);
+                }
+            }
+            if (rest.size() == open.size()) {
+                for (int i : rest)
+                    width[size_t(i)] = std::max(1, share);
+                break;
+            }
+            open = rest;
+            if (open.empty())
+                break;
+        }
+    }
+    // The last shown column takes what rounding leaves.
+    int used = 0;
+    for (int i : shown)
+        used += width[size_t(i)];
+    width[size_t(shown.back())] = std::max(1, width[size_t(shown.back())] + room - used);
+    for (int i : shown)
+        view_->setColumnWidth(i, width[size_t(i)]);
 }
 
 void DataGrid::fitRows()
@@ -312,16 +385,21 @@ void DataGrid::fitRows()
     const QFontMetrics fm(view_->font());
     const QList<GridColumn>& columns = model_->columns();
     const int rows = std::min(model_->rowCount(), sampledRows);
-    for (int c = 0; c < columns.size(); ++c) {
+    bool widened = false;
+    for (int c = 0; c < columns.size() && c < int(wanted_.size()); ++c) {
         if (columns.at(c).width > 0 || columns.at(c).check)
             continue;
         int needed = 0;
         for (int r = 0; r < rows; ++r)
             needed = std::max(needed, fm.horizontalAdvance(model_->data(model_->index(r, c)).toString()));
         needed = std::min(needed + 12, widest);
-        if (view_->columnWidth(c) < needed)
-            view_->setColumnWidth(c, needed);
+        if (wanted_[size_t(c)] < needed) {
+            wanted_[size_t(c)] = needed;
+            widened = true;
+        }
     }
+    if (widened)
+        place();
 }
 
 void DataGrid::fitFooter()
@@ -329,12 +407,17 @@ void DataGrid::fitFooter()
     if (!model_)
         return;
     const QFontMetrics fm(footer_->font());
+    bool widened = false;
     for (const FooterCell& cell : footer_->cells) {
         const int column = footer_->column(cell);
         const int needed = fm.horizontalAdvance(footer_->text(cell)) + 2 * GridFooter::Margin + 2;
-        if (column >= 0 && view_->columnWidth(column) < needed)
-            view_->setColumnWidth(column, needed);
+        if (column < 0 || column >= int(wanted_.size()) || wanted_[size_t(column)] >= needed)
+            continue;
+        wanted_[size_t(column)] = needed;
+        widened = true;
     }
+    if (widened)
+        place();
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex& current)

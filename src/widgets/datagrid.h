@@ -47,6 +47,10 @@ public:
     void setCheckEditable(bool editable);
     void setFooter(const QList<FooterCell>& cells);
     void setTextColor(std::function<QColor(int row, const QString& field)> rule);
+    // The columns share the grid's width, with no horizontal scrolling: a
+    // column that wants little (a plate, a date) keeps its whole text, the
+    // wider ones share the rest.
+    void setFitToWidth(bool fit);
 
     GridView* view() const { return view_; }
     QueryModel* model() const { return model_; }
@@ -64,6 +68,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Measures the headings (when the columns or the font change) and gives
@@ -82,7 +87,13 @@ private:
     QueryModel* model_ = nullptr;
     QSortFilterProxyModel* proxy_;
     GridFooter* footer_;
-    std::vector<int> widths_;
+    // Gives the columns their wanted widths, or shares the viewport's width
+    // out among them.
+    void place();
+
+    std::vector<int> widths_;   // from the headings
+    std::vector<int> wanted_;   // from the headings, the first rows and the footer
+    bool fitWidth_ = false;
     QTimer* rowsFit_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
@@ -98,6 +99,39 @@ private slots:
         QTRY_VERIFY(QFontMetrics(grid.view()->font()).horizontalAdvance(mobile) + 6 <= grid.view()->columnWidth(0));
         QVERIFY(grid.view()->columnWidth(1) <= 320);
         QVERIFY(grid.view()->columnWidth(1) > 200);
+    }
+
+    // A grid fitted to its width fills it exactly, also after a resize, with
+    // no horizontal scrolling. Short of room, a column that wants little
+    // keeps its whole text and the wide ones share the rest; with room to
+    // spare, every column grows.
+    void fitToWidthSharesTheWidth()
+    {
+        const QString remark(60, QLatin1Char('x'));
+        fx->exec(QStringLiteral("update carinfo set 手机号='13912345678', 备注='%1'").arg(remark));
+        data::Query q(fx->dm().DataBase);
+        DataGrid grid;
+        grid.setQuery(&q);
+        grid.setColumns({{QStringLiteral("姓名"), {}, {}, false, 0}, {QStringLiteral("手机号"), {}, {}, false, 0},
+                         {QStringLiteral("备注"), {}, {}, false, 0}});
+        grid.setFitToWidth(true);
+        grid.resize(300, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        q.setSql(QStringLiteral("select * from carinfo order by 编号"));
+        q.open();
+        QHeaderView* heading = grid.view()->horizontalHeader();
+        const QFontMetrics fm(grid.view()->font());
+        const auto total = [&] { return heading->sectionSize(0) + heading->sectionSize(1) + heading->sectionSize(2); };
+        QTRY_VERIFY(fm.horizontalAdvance(QStringLiteral("13912345678")) + 6 <= heading->sectionSize(1));
+        QVERIFY(fm.horizontalAdvance(remark) > heading->sectionSize(2));
+        QCOMPARE(total(), grid.view()->viewport()->width());
+        const int mobile = heading->sectionSize(1);
+        grid.resize(1400, 300);
+        QTRY_COMPARE(total(), grid.view()->viewport()->width());
+        QVERIFY(heading->sectionSize(1) > mobile);
+        QVERIFY(fm.horizontalAdvance(remark) < heading->sectionSize(2));
+        QVERIFY(!grid.view()->horizontalScrollBar()->isVisible());
     }
 
     // A footer text wider than its column widens the column, on opening and
