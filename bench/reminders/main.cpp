@@ -157,7 +157,7 @@ int main(int argc, char** argv)
         photos = measure(folder, runs);
     }
 
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                .arg(QStringLiteral("reminder"), -22)
                .arg(QStringLiteral("rows"), 6)
                .arg(QStringLiteral("floor ms"), 9)
@@ -166,6 +166,7 @@ int main(int argc, char** argv)
                .arg(QStringLiteral("ratio"), 6)
                .arg(QStringLiteral("no photos"), 10)
                .arg(QStringLiteral("photos/no"), 10)
+               .arg(QStringLiteral("floor p/no"), 11)
                .arg(QStringLiteral("transfer ms"), 12);
     double worstRatio = 0, worstMs = 0, worstPhotoRatio = 0;
     int i = 0;
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
             worstRatio = std::max(worstRatio, ratio);
             worstMs = std::max(worstMs, t.listing);
             worstPhotoRatio = std::max(worstPhotoRatio, photoRatio);
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                        .arg(kind.windowClass + QLatin1Char(' ') + periodText(period), -22)
                        .arg(t.rows, 6)
                        .arg(t.floor, 9, 'f', 2)
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
                        .arg(ratio, 6, 'f', 2)
                        .arg(p.listing, 10, 'f', 2)
                        .arg(photoRatio, 10, 'f', 2)
+                       .arg(t.floor / p.floor, 11, 'f', 2)
                        .arg(t.transfer, 12, 'f', 2);
         }
     }
