@@ -200,6 +200,7 @@ void DataGrid::setQuery(data::Query* query)
     proxy_->setSourceModel(model_);
     view_->setModel(proxy_);
     footer_->model = model_;
+    footer_->forgetTexts();
     connect(model_, &QueryModel::writeFailed, this, [this](const QString& text) { msg::error(window(), text); });
     // The footer works its texts out again after any change of the rows.
     connect(model_, &QAbstractItemModel::modelReset, footer_, [this] { footer_->forgetTexts(); });
