@@ -158,8 +158,10 @@ void Database::close()
     if (!db_)
         return;
     emit closing();
+    prepared_.clear(); // finalized before the connection goes
     db_.reset();
     columnCache_.clear();
+    planCache_.clear();
 }
 
 bool Database::isOpen() const
@@ -235,6 +237,29 @@ void Database::forgetSchema()
 {
     columnCache_.clear();
     planCache_.clear();
+    prepared_.clear();
+}
+
+StatementHandle Database::takePrepared(const QString& sql)
+{
+    const auto it = prepared_.find(sql);
+    if (it == prepared_.end())
+        return nullptr;
+    StatementHandle st = std::move(it->second);
+    prepared_.erase(it);
+    return st;
+}
+
+void Database::keepPrepared(const QString& sql, StatementHandle statement)
+{
+    if (!statement || !db_)
+        return;
+    sqlite3_reset(statement.get());
+    sqlite3_clear_bindings(statement.get());
+    // Statements typed into the console are many and seldom repeated.
+    if (prepared_.size() >= 64)
+        prepared_.clear();
+    prepared_[sql] = std::move(statement);
 }
 
 namespace {

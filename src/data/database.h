@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 struct sqlite3;
 
 namespace hb {
@@ -66,6 +68,12 @@ public:
     // changes: lists that are opened again and again skip the rewriting.
     dialect::SelectPlan selectPlan(const QString& sql);
     void forgetSchema();
+    // Prepared selects kept for their next run, by statement text, until the
+    // schema changes or the connection closes: a list opened again skips
+    // compiling its statement. A kept statement is reset, its values unbound;
+    // one taken is no longer kept until it is given back.
+    StatementHandle takePrepared(const QString& sql);
+    void keepPrepared(const QString& sql, StatementHandle statement);
 
     // Throws DataError with the engine's last message, prefixed by context.
     [[noreturn]] void raise(const QString& context = QString()) const;
@@ -79,6 +87,7 @@ private:
     QStringList notices_;
     QHash<QString, QList<ColumnInfo>> columnCache_;
     QHash<QString, dialect::SelectPlan> planCache_;
+    std::map<QString, StatementHandle> prepared_;
 };
 
 // Groups statements so that they happen completely or not at all: begins in

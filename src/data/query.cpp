@@ -162,7 +162,7 @@ void Query::fill()
     dialect::SelectPlan plan = db.selectPlan(sql_);
     std::optional<Statement> prepared;
     try {
-        prepared.emplace(db, plan.sql);
+        prepared.emplace(Statement::reused(db, plan.sql));
     } catch (const DataError&) {
         if (plan.visible < 0)
             throw;
@@ -234,6 +234,7 @@ void Query::fill()
                 r.rowids[k] = st.int64(shown + int(k));
         rows_.push_back(std::move(r));
     }
+    st.keep(plan.sql);
 }
 
 std::vector<QVariant> Query::unpack(const Row& r) const

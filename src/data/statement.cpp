@@ -61,6 +61,18 @@ Statement Statement::next(Database& db, const char** tail)
     return Statement(db, std::move(handle));
 }
 
+Statement Statement::reused(Database& db, const QString& sql)
+{
+    if (StatementHandle kept = db.takePrepared(sql))
+        return Statement(db, std::move(kept));
+    return Statement(db, sql);
+}
+
+void Statement::keep(const QString& sql)
+{
+    db_->keepPrepared(sql, std::move(st_));
+}
+
 int Statement::parameterCount() const
 {
     return sqlite3_bind_parameter_count(st_.get());

@@ -41,6 +41,10 @@ public:
     // Prepares the first statement at *tail and moves *tail past it; the
     // statement is empty (isEmpty) when only blanks or a comment were left.
     static Statement next(Database& db, const char** tail);
+    // A select the connection keeps prepared (Database::takePrepared), or
+    // sql prepared afresh; keep() gives it back once its rows are read.
+    static Statement reused(Database& db, const QString& sql);
+    void keep(const QString& sql);
 
     bool isEmpty() const { return !st_; }
     sqlite3_stmt* get() const { return st_.get(); }

@@ -417,6 +417,42 @@ private slots:
             QCOMPARE(data::display::text(value), text);
     }
 
+    // A statement is kept prepared for its next run: the next run still
+    // reads what is stored then, with the values bound then, sees a column
+    // added meanwhile, and two queries of one statement read their own rows.
+    void reopenedStatementsReadWhatIsStoredNow()
+    {
+        const QString sql = QStringLiteral("select * from carinfo where 车号 like :t order by 编号");
+        Query q(fx->dm().DataBase);
+        q.setSql(sql);
+        q.setParam(QStringLiteral("t"), QStringLiteral("冀A%"));
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+        fx->exec(QStringLiteral("delete from carinfo where 序列号='A'"));
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field(QStringLiteral("序列号")).toString(), QStringLiteral("B"));
+        q.setParam(QStringLiteral("t"), QStringLiteral("%1"));
+        q.open();
+        QCOMPARE(q.recordCount(), 0);
+
+        Query alter(fx->dm().DataBase);
+        alter.setSql(QStringLiteral("alter table carinfo add column 新列 text"));
+        alter.execute();
+        q.setParam(QStringLiteral("t"), QStringLiteral("%"));
+        q.open();
+        QVERIFY(q.columnIndex(QStringLiteral("新列")) >= 0);
+        QCOMPARE(q.recordCount(), 1);
+
+        Query other(fx->dm().DataBase);
+        other.setSql(sql);
+        other.setParam(QStringLiteral("t"), QStringLiteral("none%"));
+        other.open();
+        QCOMPARE(other.recordCount(), 0);
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field(QStringLiteral("序列号")).toString(), QStringLiteral("B"));
+    }
+
     void closingTheConnectionClosesQueries()
     {
         Query q(fx->dm().DataBase);
