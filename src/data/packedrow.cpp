@@ -20,11 +20,18 @@ constexpr Tag Null = PackedRowBuilder::TagNull, Integer = PackedRowBuilder::TagI
               DateTime = PackedRowBuilder::TagDateTime, Blob = PackedRowBuilder::TagBlob,
               PictureSize = PackedRowBuilder::TagPictureSize;
 
+// A fixed-size value stored at p (not aligned).
+template <class T>
+T stored(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 quint32 entry(const QByteArray& row, int col)
 {
-    quint32 e;
-    std::memcpy(&e, row.constData() + sizeof(quint32) * (1 + col), sizeof e);
-    return e;
+    return stored<quint32>(row.constData() + sizeof(quint32) * size_t(1 + col));
 }
 
 } // namespace
@@ -129,10 +136,7 @@ namespace PackedRow {
 
 int columns(const QByteArray& row)
 {
-    quint32 n = 0;
-    if (row.size() >= int(sizeof n))
-        std::memcpy(&n, row.constData(), sizeof n);
-    return int(n);
+    return row.size() >= int(sizeof(quint32)) ? int(stored<quint32>(row.constData())) : 0;
 }
 
 QVariant value(const QByteArray& row, int col)
@@ -145,30 +149,17 @@ QVariant value(const QByteArray& row, int col)
     const int to = col + 1 < n ? int(entry(row, col + 1) & OffsetMask) : int(row.size());
     const char* p = row.constData() + from;
     switch (e >> TagShift) {
-    case Integer: {
-        qint64 v;
-        std::memcpy(&v, p, sizeof v);
-        return qlonglong(v);
-    }
-    case PictureSize: {
-        qint64 v;
-        std::memcpy(&v, p, sizeof v);
-        return qlonglong(v);
-    }
-    case Real: {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
+    case Integer:
+    case PictureSize:
+        return qlonglong(stored<qint64>(p));
+    case Real:
+        return stored<double>(p);
     case Text:
         return QString::fromUtf8(p, to - from);
     case Empty:
         return QString(QLatin1String(""));
-    case Date: {
-        qint64 day;
-        std::memcpy(&day, p, sizeof day);
-        return QDate::fromJulianDay(day);
-    }
+    case Date:
+        return QDate::fromJulianDay(stored<qint64>(p));
     case DateTime:
         return display::parseDateTime(QString::fromUtf8(p, to - from));
     case Blob:
@@ -187,16 +178,10 @@ double number(const QByteArray& row, int col)
     switch (e >> TagShift) {
     case Null:
         return 0;
-    case Integer: {
-        qint64 v;
-        std::memcpy(&v, p, sizeof v);
-        return double(v);
-    }
-    case Real: {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
+    case Integer:
+        return double(stored<qint64>(p));
+    case Real:
+        return stored<double>(p);
     default:
         return value(row, col).toDouble();
     }
@@ -210,7 +195,7 @@ bool isPictureSize(const QByteArray& row, int col, qint64* bytes)
     if ((e >> TagShift) != PictureSize)
         return false;
     if (bytes)
-        std::memcpy(bytes, row.constData() + (e & OffsetMask), sizeof *bytes);
+        *bytes = stored<qint64>(row.constData() + (e & OffsetMask));
     return true;
 }
 
