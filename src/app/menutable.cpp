@@ -1,37 +1,70 @@
 #include "app/menutable.h"
 
+#include <iterator>
+
 namespace hb {
 
 namespace {
 
 std::vector<MenuEntry> buildMenu()
 {
+    // Each position is written out: it is what every stored rights string
+    // grants, so moving a row must never renumber the others.
     struct Row {
+        int position;
         const char* item;
         const char* caption;
         bool top;
     };
     static const Row rows[] = {
-        {"N1", "基本参数(&B)", true}, {"N2", "参数设定", false}, {"N31", "-", false},
-        {"N30", "数据字典", false}, {"N5", "-", false}, {"N6", "人员设定", false},
-        {"N7", "口令修改", false}, {"N15", "-", false}, {"N14", "数据恢复", false},
-        {"N13", "数据清空", false}, {"N8", "-", false}, {"N32", "系统日志", false},
-        {"N33", "-", false}, {"N9", "系统锁定", false},
-        {"N3", "档案管理(&D)", true}, {"N4", "车辆档案", false}, {"N11", "-", false},
-        {"N34", "从业人员", false}, {"N35", "-", false}, {"N16", "财务管理", false},
-        {"N17", "-", false}, {"N12", "短信群发", false}, {"N18", "短信通知", false},
-        {"N10", "预警提醒(&A)", true}, {"N19", "行车证到期提醒", false}, {"N20", "-", false},
-        {"N21", "营运证到期提醒", false}, {"N23", "-", false}, {"N24", "保险到期提醒", false},
-        {"N25", "-", false}, {"N26", "还款到期提醒", false}, {"N36", "-", false},
-        {"N37", "罐体检测到期提醒", false}, {"N41", "-", false}, {"N38", "从业资格到期提醒", false},
-        {"N39", "诚信考核到期提醒", false}, {"N40", "-", false}, {"N42", "挂靠到期提醒", false},
-        {"N43", "管理费到期提醒", false},
-        {"A1", "关于(&A)", true}, {"N28", "升级", false}, {"N29", "-", false}, {"N27", "关于", false},
+        {2, "N1", "基本参数(&B)", true},
+        {3, "N2", "参数设定", false},
+        {4, "N31", "-", false},
+        {5, "N30", "数据字典", false},
+        {6, "N5", "-", false},
+        {7, "N6", "人员设定", false},
+        {8, "N7", "口令修改", false},
+        {9, "N15", "-", false},
+        {10, "N14", "数据恢复", false},
+        {11, "N13", "数据清空", false},
+        {12, "N8", "-", false},
+        {13, "N32", "系统日志", false},
+        {14, "N33", "-", false},
+        {15, "N9", "系统锁定", false},
+        {16, "N3", "档案管理(&D)", true},
+        {17, "N4", "车辆档案", false},
+        {18, "N11", "-", false},
+        {19, "N34", "从业人员", false},
+        {20, "N35", "-", false},
+        {21, "N16", "财务管理", false},
+        {22, "N17", "-", false},
+        {23, "N12", "短信群发", false},
+        {24, "N18", "短信通知", false},
+        {25, "N10", "预警提醒(&A)", true},
+        {26, "N19", "行车证到期提醒", false},
+        {27, "N20", "-", false},
+        {28, "N21", "营运证到期提醒", false},
+        {29, "N23", "-", false},
+        {30, "N24", "保险到期提醒", false},
+        {31, "N25", "-", false},
+        {32, "N26", "还款到期提醒", false},
+        {33, "N36", "-", false},
+        {34, "N37", "罐体检测到期提醒", false},
+        {35, "N41", "-", false},
+        {36, "N38", "从业资格到期提醒", false},
+        {37, "N39", "诚信考核到期提醒", false},
+        {38, "N40", "-", false},
+        {39, "N42", "挂靠到期提醒", false},
+        {40, "N43", "管理费到期提醒", false},
+        {41, "A1", "关于(&A)", true},
+        {42, "N28", "升级", false},
+        {43, "N29", "-", false},
+        {44, "N27", "关于", false},
     };
     std::vector<MenuEntry> menu;
-    int position = 2;
+    menu.reserve(std::size(rows));
     for (const Row& r : rows)
-        menu.push_back({QString::fromLatin1(r.item), QString::fromUtf8(r.caption), r.top, position++});
+        menu.push_back({QString::fromLatin1(r.item), QString::fromUtf8(r.caption), r.top, r.position});
     return menu;
 }
 
@@ -46,15 +79,15 @@ const std::vector<MenuEntry>& menuTable()
 const std::vector<ToolbarEntry>& toolbarTable()
 {
     static const std::vector<ToolbarEntry> bar = {
-        {QStringLiteral("SpeedButton2"), QStringLiteral("车辆档案"), QStringLiteral("N4")},
-        {QStringLiteral("SpeedButton3"), QStringLiteral("从业人员"), QStringLiteral("N34")},
-        {QStringLiteral("SpeedButton1"), QStringLiteral("财务管理"), QStringLiteral("N16")},
-        {QStringLiteral("SpeedButton11"), QStringLiteral("短信群发"), QStringLiteral("N12")},
-        {QStringLiteral("SpeedButton6"), QStringLiteral("行车证提醒"), QStringLiteral("N19")},
-        {QStringLiteral("SpeedButton8"), QStringLiteral("营运证提醒"), QStringLiteral("N21")},
-        {QStringLiteral("SpeedButton4"), QStringLiteral("保险提醒"), QStringLiteral("N24")},
-        {QStringLiteral("SpeedButton10"), QStringLiteral("还款提醒"), QStringLiteral("N26")},
-        {QStringLiteral("SpeedButton16"), QStringLiteral("退出系统"), QString()},
+        {QStringLiteral("SpeedButton2"), QStringLiteral("车辆档案"), QStringLiteral("N4"), "SP_FileDialogDetailedView"},
+        {QStringLiteral("SpeedButton3"), QStringLiteral("从业人员"), QStringLiteral("N34"), "SP_DirHomeIcon"},
+        {QStringLiteral("SpeedButton1"), QStringLiteral("财务管理"), QStringLiteral("N16"), "SP_FileDialogContentsView"},
+        {QStringLiteral("SpeedButton11"), QStringLiteral("短信群发"), QStringLiteral("N12"), "SP_MessageBoxInformation"},
+        {QStringLiteral("SpeedButton6"), QStringLiteral("行车证提醒"), QStringLiteral("N19"), "SP_FileIcon"},
+        {QStringLiteral("SpeedButton8"), QStringLiteral("营运证提醒"), QStringLiteral("N21"), "SP_FileLinkIcon"},
+        {QStringLiteral("SpeedButton4"), QStringLiteral("保险提醒"), QStringLiteral("N24"), "SP_DialogApplyButton"},
+        {QStringLiteral("SpeedButton10"), QStringLiteral("还款提醒"), QStringLiteral("N26"), "SP_BrowserReload"},
+        {QStringLiteral("SpeedButton16"), QStringLiteral("退出系统"), QString(), "SP_DialogCloseButton"},
     };
     return bar;
 }

@@ -7,7 +7,7 @@ namespace hb {
 // The main menu in one table: the main window builds its menu and toolbar
 // from it, the login applies rights strings against it and the rights editor
 // builds its tree from it. Position 1 of a rights string is the root of the
-// rights tree; the entries take positions 2, 3, ... in table order.
+// rights tree; each entry states its own position (2 ... 44, in menu order).
 struct MenuEntry {
     QString item;    // object name of the menu action (N1 ... N43, A1)
     QString caption; // "-" for a separator
@@ -19,6 +19,7 @@ struct ToolbarEntry {
     QString button;  // SpeedButtonN
     QString caption;
     QString item;    // the menu item whose command it runs and whose rights it follows; empty: exit
+    const char* icon; // name of the style's standard picture (QStyle::StandardPixmap), e.g. "SP_DirHomeIcon"
 };
 
 const std::vector<MenuEntry>& menuTable();

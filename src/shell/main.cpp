@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
@@ -91,17 +92,15 @@ void TMain_form::buildMenu()
 
 void TMain_form::buildToolbar(QWidget* panel)
 {
-    static const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_DirHomeIcon, QStyle::SP_FileDialogContentsView,
-        QStyle::SP_MessageBoxInformation, QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon,
-        QStyle::SP_DialogApplyButton, QStyle::SP_BrowserReload, QStyle::SP_DialogCloseButton};
+    const QMetaEnum pictures = QMetaEnum::fromType<QStyle::StandardPixmap>();
     int x = 6;
-    int i = 0;
     for (const ToolbarEntry& t : toolbarTable()) {
         auto* b = new QToolButton(panel);
         b->setObjectName(t.button);
         b->setText(t.caption);
-        b->setIcon(style()->standardIcon(icons[i++]));
+        const int picture = pictures.keyToValue(t.icon);
+        if (picture >= 0)
+            b->setIcon(style()->standardIcon(QStyle::StandardPixmap(picture)));
         b->setIconSize(QSize(28, 28));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);

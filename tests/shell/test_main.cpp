@@ -8,6 +8,8 @@
 #include "shell/main.h"
 #include "widgets/datagrid.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +38,89 @@ class TestMain : public QObject {
 private slots:
     void init() { fx = std::make_unique<ProgramDirFixture>(); }
     void cleanup() { fx.reset(); }
+
+    // Every stored rights string depends on these positions: they are pinned
+    // here one by one, so that a moved or inserted menu row cannot silently
+    // change what a stored string grants.
+    void rightsPositionsArePinned_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("position");
+        QTest::newRow("N1") << "N1" << 2;
+        QTest::newRow("N2") << "N2" << 3;
+        QTest::newRow("N31") << "N31" << 4;
+        QTest::newRow("N30") << "N30" << 5;
+        QTest::newRow("N5") << "N5" << 6;
+        QTest::newRow("N6") << "N6" << 7;
+        QTest::newRow("N7") << "N7" << 8;
+        QTest::newRow("N15") << "N15" << 9;
+        QTest::newRow("N14") << "N14" << 10;
+        QTest::newRow("N13") << "N13" << 11;
+        QTest::newRow("N8") << "N8" << 12;
+        QTest::newRow("N32") << "N32" << 13;
+        QTest::newRow("N33") << "N33" << 14;
+        QTest::newRow("N9") << "N9" << 15;
+        QTest::newRow("N3") << "N3" << 16;
+        QTest::newRow("N4") << "N4" << 17;
+        QTest::newRow("N11") << "N11" << 18;
+        QTest::newRow("N34") << "N34" << 19;
+        QTest::newRow("N35") << "N35" << 20;
+        QTest::newRow("N16") << "N16" << 21;
+        QTest::newRow("N17") << "N17" << 22;
+        QTest::newRow("N12") << "N12" << 23;
+        QTest::newRow("N18") << "N18" << 24;
+        QTest::newRow("N10") << "N10" << 25;
+        QTest::newRow("N19") << "N19" << 26;
+        QTest::newRow("N20") << "N20" << 27;
+        QTest::newRow("N21") << "N21" << 28;
+        QTest::newRow("N23") << "N23" << 29;
+        QTest::newRow("N24") << "N24" << 30;
+        QTest::newRow("N25") << "N25" << 31;
+        QTest::newRow("N26") << "N26" << 32;
+        QTest::newRow("N36") << "N36" << 33;
+        QTest::newRow("N37") << "N37" << 34;
+        QTest::newRow("N41") << "N41" << 35;
+        QTest::newRow("N38") << "N38" << 36;
+        QTest::newRow("N39") << "N39" << 37;
+        QTest::newRow("N40") << "N40" << 38;
+        QTest::newRow("N42") << "N42" << 39;
+        QTest::newRow("N43") << "N43" << 40;
+        QTest::newRow("A1") << "A1" << 41;
+        QTest::newRow("N28") << "N28" << 42;
+        QTest::newRow("N29") << "N29" << 43;
+        QTest::newRow("N27") << "N27" << 44;
+    }
+
+    void rightsPositionsArePinned()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, position);
+        const int k = menuIndex(item);
+        QVERIFY2(k >= 0, qPrintable(item));
+        QCOMPARE(menuTable()[size_t(k)].position, position);
+    }
+
+    void everyPositionIsTakenOnce()
+    {
+        QList<int> positions;
+        for (const MenuEntry& e : menuTable())
+            positions << e.position;
+        std::sort(positions.begin(), positions.end());
+        QList<int> expected;
+        for (int p = 2; p <= 44; ++p)
+            expected << p;
+        QCOMPARE(positions, expected);
+    }
+
+    void everyToolbarButtonHasItsPicture()
+    {
+        TMain_form w(fx->ctx());
+        for (const ToolbarEntry& t : toolbarTable()) {
+            auto* b = w.findChild<QToolButton*>(t.button);
+            QVERIFY2(b, qPrintable(t.button));
+            QVERIFY2(!b->icon().isNull(), qPrintable(t.button));
+        }
+    }
 
     void menuFollowsTheTable()
     {
