@@ -32,11 +32,17 @@ endforeach()
 add_custom_target(haulbook-icons ALL DEPENDS ${HB_ICON_FILES})
 install(FILES ${HB_PKG_DIR}/haulbook.svg DESTINATION share/icons/hicolor/scalable/apps)
 
-# Documents Debian asks for: the copyright file and a compressed changelog.
+# Documents Debian asks for: the copyright file, a compressed changelog and
+# a manual page for the command.
 configure_file(${HB_PKG_DIR}/changelog ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
 execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/package/changelog
                 OUTPUT_FILE ${CMAKE_BINARY_DIR}/package/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND gzip -9 -n -c ${HB_PKG_DIR}/haulbook.1
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/package/haulbook.1.gz COMMAND_ERROR_IS_FATAL ANY)
+# Both are made again when their sources change.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HB_PKG_DIR}/changelog ${HB_PKG_DIR}/haulbook.1)
 install(FILES ${HB_PKG_DIR}/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION share/doc/haulbook)
+install(FILES ${CMAKE_BINARY_DIR}/package/haulbook.1.gz DESTINATION share/man/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME haulbook)
@@ -49,11 +55,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${HB_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.haulbook.cn)
+# (CPack indents the lines of the long description itself.)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "records of a freight company's vehicles and drivers
- Haulbook (货运车辆管理系统) keeps the records of a freight company: vehicles,
- drivers and escorts, expiry reminders, text messages through an SMS
- gateway, accounts and payments, users and rights. Its data lives in an
- SQLite database in the user's folder ~/.local/share/haulbook.")
+Haulbook (货运车辆管理系统) keeps the records of a freight company: vehicles,
+drivers and escorts, expiry reminders, text messages through an SMS
+gateway, accounts and payments, users and rights. Its data lives in an
+SQLite database in the user's folder ~/.local/share/haulbook.")
 # The libraries come from the binaries (dpkg-shlibdeps); besides them the
 # program needs Qt's platform plugin to show a window, a CJK font for its
 # Chinese text and Qt's Chinese texts for its dialogs.
