@@ -1,14 +1,16 @@
 #include "shell/about_fr.h"
 
 #include "app/appstate.h"
+#include "app/dmp.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace hb {
 
-Tabout_form::Tabout_form(AppContext&, QWidget* parent) : ModalDialog(parent)
+Tabout_form::Tabout_form(AppContext& ctx, QWidget* parent) : ModalDialog(parent)
 {
     setObjectName(QStringLiteral("Tabout_form"));
     setWindowTitle(QStringLiteral("关于"));
@@ -25,12 +27,18 @@ Tabout_form::Tabout_form(AppContext&, QWidget* parent) : ModalDialog(parent)
         "网址：www.haulbook.cn\n"
         "电话：0311-8888 6688"), this);
     notice->setAlignment(Qt::AlignCenter);
+    // Where config.ini, DB.mdb, Report/, Style/ and 备份/ are kept.
+    auto* folder = new QLabel(QStringLiteral("数据文件夹：") + QDir::toNativeSeparators(ctx.dm.programDir()), this);
+    folder->setObjectName(QStringLiteral("dataFolder"));
+    folder->setAlignment(Qt::AlignCenter);
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("suiButton1"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(notice);
+    layout->addWidget(folder);
     layout->addWidget(close, 0, Qt::AlignCenter);
     setFixedSize(sizeHint().expandedTo(QSize(420, 260)));
 }

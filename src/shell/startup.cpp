@@ -43,7 +43,8 @@ bool loadQtTranslations()
     return true;
 }
 
-int runProgram(QApplication& app, const QString& programDir)
+int runProgram(QApplication& app, const QString& programDir,
+               const std::function<void(TDM& dm, QWidget* window)>& afterOpen)
 {
     loadQtTranslations();
     AppState state;
@@ -61,6 +62,8 @@ int runProgram(QApplication& app, const QString& programDir)
         msg::error(&main, QStringLiteral("无效的KEY文件，程序终止！"));
         return 1;
     }
+    if (afterOpen && dm.DataBase.isOpen())
+        afterOpen(dm, &main);
     if (!main.FormShow())
         return 0;
     maximize(&main);

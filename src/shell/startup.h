@@ -1,10 +1,14 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 class QApplication;
+class QWidget;
 
 namespace hb {
 
+class TDM;
 class TMain_form;
 struct AppContext;
 
@@ -18,7 +22,10 @@ void applySkin(QApplication& app, const QString& skinFile);
 bool loadQtTranslations();
 
 // The program from start to end: main window, data module, login, message
-// loop. Returns the exit code.
-int runProgram(QApplication& app, const QString& programDir);
+// loop. Returns the exit code. afterOpen, when given, runs once the database
+// is open and before the login (the offer of demonstration data on a new
+// data folder).
+int runProgram(QApplication& app, const QString& programDir,
+               const std::function<void(TDM& dm, QWidget* window)>& afterOpen = {});
 
 } // namespace hb

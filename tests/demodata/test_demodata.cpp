@@ -5,6 +5,8 @@
 #include "data/query.h"
 #include "demodata.h"
 #include "fixture.h"
+#include "programfolder.h"
+#include "util/error.h"
 #include "shell/commands.h"
 #include "widgets/datagrid.h"
 
@@ -108,6 +110,35 @@ private slots:
             QVERIFY2(count(QStringLiteral("%1 between '2026-06-15' and '2026-07-15'")) > 0, column); // due within a month
             QVERIFY2(count(QStringLiteral("%1 < '2026-06-15'")) > 0, column);                         // overdue
         }
+    }
+
+    // The fill offered on a new data folder (and done by the generator
+    // program): the archive counter moves past the new vehicles in the state
+    // and in config.ini, and a folder that holds vehicles is refused as it is.
+    void programFolderFillMovesTheArchiveCounter()
+    {
+        ProgramDirFixture fx;
+        fx.state.archiveNumber = QStringLiteral("500");
+        fx.state.companyName.clear();
+        demodata::Options options;
+        options.vehicles = 6;
+        options.photoEvery = 0;
+        const demodata::Result made = demodata::fillProgramFolder(fx.dm(), options);
+        QCOMPARE(made.vehicles, 6);
+        QCOMPARE(made.nextArchiveNumber, 506);
+        QCOMPARE(fx.state.archiveNumber, QStringLiteral("506"));
+        QCOMPARE(fx.dm().settings().read(QStringLiteral("UserInfo"), QStringLiteral("bh")), QStringLiteral("506"));
+        QCOMPARE(fx.state.companyName, QStringLiteral("演示物流有限公司"));
+
+        bool refused = false;
+        try {
+            demodata::fillProgramFolder(fx.dm(), options);
+        } catch (const Error& e) {
+            refused = e.text().contains(QStringLiteral("已有 6 条车辆档案"));
+        }
+        QVERIFY(refused);
+        QCOMPARE(fx.count(QStringLiteral("carinfo")), 6);
+        QCOMPARE(fx.state.archiveNumber, QStringLiteral("506"));
     }
 };
 

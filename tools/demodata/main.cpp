@@ -5,8 +5,7 @@
 // a database that already holds vehicles is left alone.
 #include "app/appstate.h"
 #include "app/dmp.h"
-#include "data/statement.h"
-#include "demodata.h"
+#include "programfolder.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -37,21 +36,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        data::Statement count(dm.DataBase, QStringLiteral("SELECT count(*) FROM carinfo"));
-        const qint64 existing = count.step() ? count.int64(0) : 0;
-        if (existing > 0) {
-            err << "数据库中已有 " << existing << " 条车辆档案，未添加演示数据。\n";
-            return 1;
-        }
-        bool ok = false;
-        const int bh = state.archiveNumber.toInt(&ok);
-        options.firstArchiveNumber = ok ? bh : 10000;
-
-        const demodata::Result r = demodata::fill(dm.DataBase, options);
-        IniFile& settings = dm.settings();
-        settings.write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QString::number(r.nextArchiveNumber));
-        if (state.companyName.isEmpty())
-            settings.write(QStringLiteral("UserInfo"), QStringLiteral("gs"), QStringLiteral("演示物流有限公司"));
+        const demodata::Result r = demodata::fillProgramFolder(dm, options);
         QTextStream(stdout) << "车辆 " << r.vehicles << "，从业人员 " << r.practitioners << "，应收账 " << r.accounts
                             << "，收款 " << r.payments << "\n";
     } catch (const hb::Error& e) {
