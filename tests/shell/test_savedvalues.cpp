@@ -1,6 +1,7 @@
 // What a window reports as saved is what the running program uses from then
 // on: a changed password for the screen lock and the restore, a saved
 // gateway account for the next send.
+#include "admin/users_fr.h"
 #include "app/inifile.h"
 #include "app/users.h"
 #include "controls.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <cerrno>
 
@@ -119,6 +121,26 @@ private slots:
         QCOMPARE(driver.texts(), QStringList{QStringLiteral("旧口令错误，请重新输入！")});
         QVERIFY(unlocks(QStringLiteral("abc")));
         QVERIFY(!unlocks(QStringLiteral("n1")));
+    }
+
+    // The administrator clears their own password in the user list: the lock
+    // then opens with an empty box.
+    void clearedOwnPassword()
+    {
+        fx->exec(QStringLiteral("insert into USERS (序列号,助记码,姓名,口令) values ('U3','boss','管理员','bpw')"));
+        const std::optional<LoginUser> boss = Users(fx->dm().DataBase).check(QStringLiteral("管理员"), QStringLiteral("bpw"));
+        QVERIFY(boss);
+        fx->state.login(*boss);
+        {
+            ModalDriver driver;
+            Tusers_form w(fx->ctx(), [](QWidget*) {});
+            w.show();
+            QTest::mouseClick(child<QToolButton>(w, "SpeedButton3"), Qt::LeftButton);
+            QCOMPARE(driver.texts().last(), QStringLiteral("密码清空成功！"));
+        }
+        QCOMPARE(fx->scalar(QStringLiteral("select 口令 from USERS where 助记码='boss'")).toString(), QString());
+        QVERIFY(!unlocks(QStringLiteral("bpw")));
+        QVERIFY(unlocks(QString()));
     }
 
     // A gateway account saved in 参数设定 goes out with the next send; one
