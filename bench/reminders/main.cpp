@@ -128,7 +128,7 @@ QList<Timing> measure(Folder& folder, int runs)
             }, &rows);
             if (rows != t.rows)
                 out << "row counts differ: " << rows << " listed, " << t.rows << " stepped\n";
-            t.transfer = best(runs, [&] { return store.transfer(periodText(period), QDate::currentDate()).value_or(-1); }, &rows);
+            t.transfer = best(runs, [&] { return store.transfer(periodText(period), QDate::currentDate()); }, &rows);
             timings << t;
         }
     }

@@ -126,6 +126,7 @@ void Tusers_form::SpeedButton3Click()
     }
     if (ctx_.state.userName == QStringLiteral("管理员")) {
         AdminStore(ctx_.dm).clearPassword(ctx_.state.userCode);
+        ctx_.state.passwordStored(ctx_.state.userCode, QString());
         msg::warning(this, QStringLiteral("密码清空成功！"));
     } else if (AdminStore::isProtected(currentCode())) {
         msg::error(this, QStringLiteral("不能对管理员执行此操作！"));

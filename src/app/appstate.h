@@ -17,6 +17,25 @@ struct LoginUser {
 // opened later. Nothing here is cleared when a window closes.
 struct AppState : LoginUser {
 
+    // The code of the user who logged in. userCode starts with it and then
+    // follows the user list's selection; this one never changes.
+    QString loginCode;
+
+    // Takes the values of the user who logged in.
+    void login(const LoginUser& user)
+    {
+        static_cast<LoginUser&>(*this) = user;
+        loginCode = user.userCode;
+    }
+
+    // A password was stored for the user of code: when that is the user who
+    // logged in, the lock and the restore check the new one from now on.
+    void passwordStored(const QString& code, const QString& newPassword)
+    {
+        if (!loginCode.isEmpty() && code == loginCode)
+            password = newPassword;
+    }
+
     // Copies of config.ini made at start-up.
     QString companyName;     // gs
     QString archiveNumber;   // bh: the archive number the next vehicle receives

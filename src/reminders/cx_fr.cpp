@@ -92,6 +92,10 @@ void Tcx_form::suiButton1Click()
     // The transfer reads the period last chosen in any reminder window and
     // selects the records again; the grid plays no part.
     const QString period = ctx_.state.ReminderPeriod;
+    if (!periodOf(period)) {
+        msg::warning(this, ReminderStore::noPeriodMessage());
+        return;
+    }
     if (!msg::ask(this, ReminderStore::transferQuestion(period)))
         return;
     store_.transfer(period, QDate::currentDate());

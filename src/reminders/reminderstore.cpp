@@ -4,6 +4,7 @@
 #include "data/query.h"
 #include "reminders/reminderkinds.h"
 #include "sms/sendlist.h"
+#include "util/error.h"
 
 #include <QHash>
 
@@ -68,11 +69,16 @@ QString ReminderStore::openSendQuestion()
     return QStringLiteral("加入短信发送列表成功，是否打开短信发送界面？");
 }
 
-std::optional<int> ReminderStore::transfer(const QString& periodText, const QDate& today) const
+QString ReminderStore::noPeriodMessage()
+{
+    return QStringLiteral("请先选择提醒范围（“一周到期”或“一月到期”）！");
+}
+
+int ReminderStore::transfer(const QString& periodText, const QDate& today) const
 {
     const std::optional<ReminderPeriodKind> period = periodOf(periodText);
     if (!period)
-        return std::nullopt;
+        throw Error(noPeriodMessage());
     const DueRange range = dueRange(*period, today);
     QHash<QString, QVariant> params;
     for (const TestedDate& d : kind_.tested) {

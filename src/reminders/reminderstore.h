@@ -50,12 +50,14 @@ public:
     static QString transferQuestion(const QString& periodText);
     // The second question, asked after every transfer.
     static QString openSendQuestion();
+    // The refusal of a transfer before any period was listed in the run.
+    static QString noPeriodMessage();
 
     // Replaces the send list DM_DXB with one unselected row per record due
-    // in the period that periodText names, in one transaction. Returns the
-    // rows written, or nothing (and changes nothing) when periodText names no
-    // period. Throws hb::Error with the previous send list kept.
-    std::optional<int> transfer(const QString& periodText, const QDate& today) const;
+    // in the period that periodText names, in one transaction, and returns
+    // the rows written. Throws hb::Error with the previous send list kept,
+    // also (noPeriodMessage) when periodText names no period.
+    int transfer(const QString& periodText, const QDate& today) const;
 
 private:
     void bindRange(data::Query& query, const DueRange& range) const;

@@ -134,6 +134,11 @@ void Tconfig_form::suiButton1Click()
         entry(ShortMsg, "dmm", pub::ScrambleText(ui->suiEdit21->text(), Key)),
         entry(ShortMsg, "url", ui->suiEdit22->text().trimmed()),
     });
+    // What is saved is used from now on: the caption, the report titles and
+    // the sends take the new values without a restart.
+    ctx_.state.companyName = ui->suiEdit2->text();
+    ctx_.state.gatewayAccount = ui->suiEdit20->text();
+    ctx_.state.gatewayPassword = ui->suiEdit21->text();
     msg::info(this, u8("配置信息保存成功！"));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QString problem;

@@ -14,8 +14,9 @@ struct AppContext;
 // The settings dialog "参数设定": company name, skin, background picture and
 // the SMS gateway (address, account, password, balance). A skin or picture
 // picked elsewhere is copied into Style/ or the program folder, since only
-// its name is stored. Saving writes every key in one save and applies the
-// skin; the other values take effect at the next start.
+// its name is stored. Saving writes every key in one save, applies the
+// skin and hands the company name and the gateway account to the running
+// program; the background picture takes effect at the next start.
 class Tconfig_form : public ModalDialog {
     Q_OBJECT
 public:

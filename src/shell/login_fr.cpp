@@ -79,7 +79,7 @@ void Tlogin_Form::suiButton1Click()
         ui->suiEdit1->setFocus();
         return;
     }
-    static_cast<LoginUser&>(ctx_.state) = *user;
+    ctx_.state.login(*user);
     loadright();
     accept();
 }

@@ -44,6 +44,7 @@ void Tpsw_form::suiButton1Click()
         ui->suiEdit2->setFocus();
         break;
     case PasswordChange::Changed:
+        ctx_.state.passwordStored(ui->suiEdit4->text(), ui->suiEdit3->text());
         msg::info(this, QStringLiteral("修改口令成功！"));
         break;
     }

@@ -76,15 +76,23 @@ QStringList delimitedItems(const QString& text, QChar delimiter)
     return items;
 }
 
-std::optional<QString> balanceOf(const QString& body)
+std::optional<QString> balanceItem(const QString& body)
 {
     const QStringList items = delimitedItems(body, u'/');
     if (items.size() < 4)
         return {};
     const QStringList parts = delimitedItems(items[3], u':');
-    if (parts.size() < 2 || !number(parts[1]))
+    if (parts.size() < 2)
         return {};
     return parts[1];
+}
+
+std::optional<QString> balanceOf(const QString& body)
+{
+    const std::optional<QString> item = balanceItem(body);
+    if (!item || !number(*item))
+        return {};
+    return item;
 }
 
 QString recipientList(const QString& recipients)
@@ -105,7 +113,16 @@ QString recipientList(const QString& recipients)
 QString percentEncode(const QString& value, bool utf8)
 {
     const QByteArray bytes = utf8 ? value.toUtf8() : gbk::encode(value);
-    return QString::fromLatin1(bytes.toPercentEncoding());
+    QString out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = uchar(ch);
+        if (c <= 0x20 || c >= 0x7F || c == '&' || c == '=' || c == '#' || c == '%' || c == '+')
+            out += QStringLiteral("%%1").arg(uint(c), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += QLatin1Char(ch);
+    }
+    return out;
 }
 
 Gateway::Gateway(IniFile& settings) : settings_(settings) {}
@@ -138,20 +155,28 @@ QString Gateway::storedBalance() const
     return balance;
 }
 
-QString Gateway::fetchBalance(const QString& url)
+std::optional<QString> Gateway::ask(const QString& url, const QString& tail)
 {
-    const QString body = pub::HttpGetText(url, timeoutMs_);
-    if (body.isEmpty())
-        throw Error(u8("短信网关没有应答（没有连接、超时或拒绝了请求），余额未更新，没有记录发送！"));
-    const std::optional<QString> balance = balanceOf(body);
-    if (!balance)
-        throw Error(u8("短信网关的应答中读不到余额，余额未更新，没有记录发送！\n应答：") + body.left(200));
-    settings_.write(Section, QStringLiteral("IfMsgbal"), pub::ScrambleText(*balance, QLatin1String(pub::CipherKey)));
-    return *balance;
+    const pub::HttpAnswer answer = pub::HttpGet(url, timeoutMs_);
+    if (answer.unanswered)
+        return std::nullopt;
+    if (answer.status == 0)
+        throw Error(u8("无法连接短信网关（地址不对、网络不通或网关没有运行）") + tail);
+    if (answer.status != 200)
+        throw Error(u8("短信网关拒绝了请求（HTTP %1）").arg(answer.status) + tail);
+    const std::optional<QString> item = balanceItem(answer.body);
+    if (!item)
+        throw Error(u8("短信网关的应答中读不到余额") + tail + u8("\n应答：") + answer.body.left(200));
+    return item;
 }
 
-void Gateway::SendSmsRequest(const QString& account, const QString& password, const QString& recipients,
-                             const QString& message)
+void Gateway::storeBalance(const QString& balance)
+{
+    settings_.write(Section, QStringLiteral("IfMsgbal"), pub::ScrambleText(balance, QLatin1String(pub::CipherKey)));
+}
+
+SendResult Gateway::SendSmsRequest(const QString& account, const QString& password, const QString& recipients,
+                                   const QString& message)
 {
     pub::Delay(100);
     const QString url = requestUrl(account, password, recipientList(recipients), message);
@@ -163,7 +188,16 @@ void Gateway::SendSmsRequest(const QString& account, const QString& password, co
         throw Refused(u8("保存的短信余额“%1”不是数字，请先在“参数设定”中查询余额！").arg(stored));
     if (!(*balance > 0))
         throw Refused(u8("余额不足，请充值后再发送！"));
-    fetchBalance(url);
+    const std::optional<QString> item = ask(url, u8("，余额未更新，没有记录发送！"));
+    SendResult result;
+    if (!item) {
+        result.outcome = SendResult::Outcome::Unanswered;
+        return result;
+    }
+    result.balanceText = *item;
+    if (number(*item))
+        result.balance = *item;
+    return result;
 }
 
 QString Gateway::QueryGatewayBalance(const QString& account, const QString& password)
@@ -171,7 +205,18 @@ QString Gateway::QueryGatewayBalance(const QString& account, const QString& pass
     QString to = settings_.read(Section, QStringLiteral("balanceto")).trimmed();
     if (to.isEmpty())
         to = QLatin1String(DefaultBalanceTo);
-    return fetchBalance(requestUrl(account, password, to, account + u8("：查余额") + account));
+    const std::optional<QString> item
+        = ask(requestUrl(account, password, to, account + u8("：查余额") + account), u8("，余额未更新！"));
+    if (!item)
+        throw Error(u8("短信网关在规定时间内没有应答，余额未更新！"));
+    if (!number(*item))
+        throw Error(u8("短信网关应答中的余额“%1”不是数字，余额未更新！").arg(*item));
+    try {
+        storeBalance(*item);
+    } catch (const Error& e) {
+        throw Error(u8("短信网关报告余额 %1 元，但余额无法保存：").arg(*item) + e.text());
+    }
+    return *item;
 }
 
 } // namespace sms

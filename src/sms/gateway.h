@@ -40,18 +40,40 @@ public:
 // end adds an empty item.
 QStringList delimitedItems(const QString& text, QChar delimiter);
 
-// The balance in a gateway answer: the fourth "/" item, split at ":", its
-// second part. None when the answer has fewer items, the fourth item has no
-// second part, or that part is not a number.
+// The balance item of a gateway answer: the fourth "/" item, split at ":",
+// its second part. None when the answer has fewer items or the fourth item
+// has no second part: then it is no answer of the gateway. An answer with a
+// balance item counts as accepted, whatever its first items say.
+std::optional<QString> balanceItem(const QString& body);
+
+// The balance in a gateway answer: its balance item when that is a plain
+// number, none otherwise.
 std::optional<QString> balanceOf(const QString& body);
 
 // The recipients of a recipient text, one number per line: every line break
 // becomes ",", then blanks and control characters at both ends are removed.
 QString recipientList(const QString& recipients);
 
-// value percent-encoded in GBK (utf8 false) or UTF-8: only letters, digits
-// and "-._~" stay as they are.
+// value percent-encoded in GBK (utf8 false) or UTF-8 where it must be: blanks,
+// control characters, characters beyond ASCII and "&", "=", "#", "%", "+"
+// (which would end or change a query value). Everything else, "," between
+// numbers included, goes out as it stands.
 QString percentEncode(const QString& value, bool utf8);
+
+// What the gateway made of a send.
+struct SendResult {
+    enum class Outcome {
+        Submitted,  // it answered with a balance item: the messages go out
+        Unanswered, // it had the whole request but did not answer in time:
+                    // the messages may have gone out
+    };
+    Outcome outcome = Outcome::Submitted;
+    // The new balance when the answer carried a plain number, else none
+    // (always none when unanswered).
+    std::optional<QString> balance;
+    // The balance item as the gateway wrote it ("" when unanswered).
+    QString balanceText;
+};
 
 class Gateway {
 public:
@@ -63,18 +85,26 @@ public:
     // dialog's box as typed).
     void setAddress(const QString& url) { address_ = url; }
 
-    // Sends message to the recipients with the account and password read at
-    // start-up. Waits 100 ms first (the window stays alive; the caller has
+    // Sends message to the recipients with the gateway account and
+    // password. Waits 100 ms first (the window stays alive; the caller has
     // disabled its send button), then refuses unless the stored balance is a
-    // number above 0. Returns normally once the gateway took the request
-    // and its new balance is stored. Throws Refused (nothing sent) or
-    // hb::Error (no answer, an answer without a balance; nothing stored).
-    void SendSmsRequest(const QString& account, const QString& password, const QString& recipients,
-                        const QString& message);
+    // number above 0. Returns what the gateway made of it; stores nothing,
+    // so that the caller records the send before it stores the new balance
+    // (storeBalance). Throws Refused (nothing sent) or hb::Error (the gateway
+    // could not be reached, refused the request or gave no answer of its
+    // form: nothing went out).
+    SendResult SendSmsRequest(const QString& account, const QString& password, const QString& recipients,
+                              const QString& message);
+
+    // Stores balance, scrambled; throws hb::Error when config.ini cannot be
+    // written.
+    void storeBalance(const QString& balance);
 
     // Asks the gateway for the balance with this account and password (the
     // content is account + "：查余额" + account, sent to the balanceto
-    // number), stores it and returns it. Throws like SendSmsRequest.
+    // number), stores it and returns it. Throws Refused like SendSmsRequest
+    // and hb::Error when no balance came back (no answer in time included)
+    // or it cannot be stored; the stored balance is then unchanged.
     QString QueryGatewayBalance(const QString& account, const QString& password);
 
     // The URL of a request to the configured gateway; throws Refused when no
@@ -86,7 +116,11 @@ public:
     QString storedBalance() const;
 
 private:
-    QString fetchBalance(const QString& url);
+    // The balance item of the answer to url; none when the gateway had the
+    // whole request but did not answer in time. Throws hb::Error when there
+    // is no answer of the gateway's form, its text followed by tail (what
+    // that means for the operation).
+    std::optional<QString> ask(const QString& url, const QString& tail);
 
     IniFile& settings_;
     int timeoutMs_ = DefaultTimeoutMs;

@@ -4,6 +4,7 @@
 #include "app/dmp.h"
 #include "data/query.h"
 #include "sms/gateway.h"
+#include "sms/sending.h"
 #include "sms/slmsg_fr.h"
 #include "widgets/datagrid.h"
 #include "widgets/guard.h"
@@ -11,7 +12,6 @@
 #include "util/text.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,7 +43,6 @@ void appendLine(QPlainTextEdit* box, const QString& line)
 
 const char* const Waiting = "状态：待发送";
 const char* const Sending = "状态：正在发送，请稍候…";
-const char* const Submitted = "状态：短信提交发送成功！";
 
 } // namespace
 
@@ -239,10 +238,12 @@ void SendWindow::send()
             c->setEnabled(true);
         Label4->setText(status);
     };
+    sms::SendReport report;
     try {
         sms::Gateway gateway(ctx_.dm.settings());
         gateway.setTimeout(timeoutMs_);
-        gateway.SendSmsRequest(ctx_.state.gatewayAccount, ctx_.state.gatewayPassword, recipients, message);
+        report = sms::sendAndRecord(gateway, kind_.writesHistory ? &store_ : nullptr, ctx_.state.gatewayAccount,
+                                    ctx_.state.gatewayPassword, recipients, message);
     } catch (const sms::Refused& refused) {
         finish(before);
         msg::warning(this, refused.text());
@@ -251,15 +252,11 @@ void SendWindow::send()
         finish(before);
         throw;
     }
-    finish(u8(Submitted));
-    if (kind_.writesHistory) {
-        try {
-            store_.recordSend(recipients, message, QDateTime::currentDateTime());
-        } catch (...) {
-            Label4->setText(u8("状态：短信已提交，但发送记录没有保存！"));
-            throw;
-        }
-    }
+    finish(report.status);
+    if (!report.recordError.isEmpty())
+        msg::error(this, u8("发送记录没有保存：\n") + report.recordError);
+    for (const QString& warning : report.warnings)
+        msg::warning(this, warning);
 }
 
 } // namespace hb

@@ -55,7 +55,18 @@ QStringList SmsStore::importSelected(data::Query& list) const
     return numbers;
 }
 
-void SmsStore::recordSend(const QString& recipients, const QString& message, const QDateTime& at) const
+QString SmsStore::SentState()
+{
+    return u8("成功");
+}
+
+QString SmsStore::UnknownState()
+{
+    return u8("未知（网关无应答）");
+}
+
+void SmsStore::recordSend(const QString& recipients, const QString& message, const QDateTime& at,
+                          const QString& state) const
 {
     data::Query insert(db_);
     insert.setSql(u8("insert into YW_SMS (选择,日期,时间,单位,姓名,手机号,信息,状态) "
@@ -68,7 +79,7 @@ void SmsStore::recordSend(const QString& recipients, const QString& message, con
     insert.setParam(u8("xm"), QString(""));
     insert.setParam(u8("sjh"), recipients);
     insert.setParam(u8("xx"), message);
-    insert.setParam(u8("zt"), u8("成功"));
+    insert.setParam(u8("zt"), state);
     insert.execute();
 }
 

@@ -40,9 +40,15 @@ public:
     void markAll(data::Query& list, bool ticked) const;
     // Lists the ticked rows and returns their numbers in list order.
     QStringList importSelected(data::Query& list) const;
-    // The history row of a submitted send: the recipient box and the message
-    // box as they stand, dated at.
-    void recordSend(const QString& recipients, const QString& message, const QDateTime& at) const;
+    // The history row of a send: the recipient box and the message box as
+    // they stand, dated at, with its state (SentState or UnknownState).
+    void recordSend(const QString& recipients, const QString& message, const QDateTime& at,
+                    const QString& state) const;
+
+    // The states of a history row: the gateway took the send; the gateway had
+    // the whole request but gave no answer, so the messages may have gone out.
+    static QString SentState();
+    static QString UnknownState();
 
 private:
     QString select(const QString& condition) const;

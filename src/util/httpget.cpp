@@ -89,6 +89,7 @@ std::optional<Target> split(const QByteArray& url)
 struct Answer {
     bool complete = false;
     bool failed = false;
+    bool delivered = false; // the whole request was handed to the connection
     httpget::Response response;
     QByteArray location;
 };
@@ -197,7 +198,7 @@ Answer parse(const QByteArray& data, bool closed)
 }
 
 // One request and its answer on a new connection.
-Answer fetch(const Target& t, const QDeadlineTimer& deadline)
+Answer fetchOnce(const Target& t, const QDeadlineTimer& deadline)
 {
     Answer failed;
     failed.failed = true;
@@ -223,6 +224,7 @@ Answer fetch(const Target& t, const QDeadlineTimer& deadline)
     QByteArray data;
     Answer answer;
     bool finished = false;
+    qint64 written = 0;
     const auto finish = [&](bool fail) {
         if (fail)
             answer.failed = true;
@@ -248,6 +250,7 @@ Answer fetch(const Target& t, const QDeadlineTimer& deadline)
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finish(true); });
     // A TLS socket keeps what is written until the handshake is done.
     QObject::connect(socket.get(), &QAbstractSocket::connected, &loop, [&] { socket->write(request); });
+    QObject::connect(socket.get(), &QIODevice::bytesWritten, &loop, [&](qint64 n) { written += n; });
     QObject::connect(socket.get(), &QIODevice::readyRead, &loop, [&] { check(false); });
     QObject::connect(socket.get(), &QAbstractSocket::disconnected, &loop, [&] { check(true); });
     QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
@@ -268,6 +271,7 @@ Answer fetch(const Target& t, const QDeadlineTimer& deadline)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(socket.get(), nullptr, &loop, nullptr);
     socket->abort();
+    answer.delivered = written >= request.size();
     return answer;
 }
 
@@ -310,22 +314,27 @@ QByteArray urlBytes(const QString& url)
 
 std::optional<Response> get(const QByteArray& url, int timeoutMs)
 {
+    return fetch(url, timeoutMs).response;
+}
+
+Result fetch(const QByteArray& url, int timeoutMs)
+{
     const QDeadlineTimer deadline(qMax(timeoutMs, 0), Qt::PreciseTimer);
     QByteArray current = url;
     for (int hop = 0; hop <= MaxRedirects; ++hop) {
         const std::optional<Target> target = split(current);
         if (!target)
             return {};
-        const Answer answer = fetch(*target, deadline);
+        const Answer answer = fetchOnce(*target, deadline);
         if (answer.failed || !answer.complete)
-            return {};
+            return Result{{}, answer.delivered};
         const int s = answer.response.status;
         const bool redirect = (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) && !answer.location.isEmpty();
         if (!redirect)
-            return answer.response;
+            return Result{answer.response, false};
         current = redirected(*target, answer.location);
         if (target->tls && !current.toLower().startsWith("https://"))
-            return answer.response; // never from an encrypted connection to a plain one
+            return Result{answer.response, false}; // never from an encrypted connection to a plain one
     }
     return {};
 }

@@ -150,14 +150,25 @@ QString LocalIPAddress()
 
 QString HttpGetText(const QString& url, int timeoutMs)
 {
+    return HttpGet(url, timeoutMs).body;
+}
+
+HttpAnswer HttpGet(const QString& url, int timeoutMs)
+{
     try {
         // The URL goes out as given (see httpget): the gateway receives "#",
         // "%" and the rest of the message text exactly as the caller wrote it.
-        const auto response = httpget::get(httpget::urlBytes(url.trimmed()), timeoutMs);
-        if (!response || response->status != 200)
-            return {};
-        const QByteArray& body = response->body;
-        return gbk::isUtf8(body) ? QString::fromUtf8(body) : gbk::decode(body);
+        const httpget::Result result = httpget::fetch(httpget::urlBytes(url.trimmed()), timeoutMs);
+        HttpAnswer answer;
+        answer.unanswered = result.unanswered;
+        if (!result.response)
+            return answer;
+        answer.status = result.response->status;
+        if (answer.status == 200) {
+            const QByteArray& body = result.response->body;
+            answer.body = gbk::isUtf8(body) ? QString::fromUtf8(body) : gbk::decode(body);
+        }
+        return answer;
     } catch (...) {
         return {}; // never fails towards its caller
     }

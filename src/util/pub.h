@@ -41,6 +41,18 @@ QString LocalIPAddress();
 // percent-encoded as UTF-8. http:// and https://, up to five redirects.
 QString HttpGetText(const QString& url, int timeoutMs = 30000);
 
+// What a GET brought back: the status (0 when no answer was read) and, on
+// 200, the body. unanswered: no answer came although the whole request
+// reached the server, which may have acted on it (it answered later than
+// timeoutMs or closed the connection); false when no connection was made.
+struct HttpAnswer {
+    int status = 0;
+    QString body;
+    bool unanswered = false;
+};
+// HttpGetText with the status and whether the request may have been acted on.
+HttpAnswer HttpGet(const QString& url, int timeoutMs = 30000);
+
 } // namespace pub
 
 } // namespace hb

@@ -143,7 +143,7 @@ private slots:
         store.list(list, period, Today, fx->state);
         QCOMPARE(serials(list), listed ? QStringList{QStringLiteral("A")} : QStringList{});
 
-        QCOMPARE(store.transfer(periodText(period), Today), std::optional<int>(listed ? 1 : 0));
+        QCOMPARE(store.transfer(periodText(period), Today), listed ? 1 : 0);
         QCOMPARE(fx->count(QStringLiteral("DM_DXB")), listed ? 1 : 0);
     }
 
@@ -163,7 +163,7 @@ private slots:
         data::Query list(fx->dm().DataBase);
         store.list(list, ReminderPeriodKind::Week, Today, fx->state);
         QCOMPARE(list.recordCount(), 1);
-        QCOMPARE(store.transfer(QStringLiteral("一周"), Today), std::optional<int>(1));
+        QCOMPARE(store.transfer(QStringLiteral("一周"), Today), 1);
     }
 
     // Records 1, 2, 3: by the first tested date, latest first, where the kind
@@ -242,26 +242,32 @@ private slots:
                                 "values ('V1',1,'张三','冀A1','13900000001','2026-03-05'),"
                                 "('V2',2,'李四','冀A2',NULL,'2026-03-30')"));
         ReminderStore fee(fx->dm().DataBase, kindOf(QStringLiteral("Tcx12_form")));
-        QCOMPARE(fee.transfer(QStringLiteral("一周"), Today), std::optional<int>(1));
+        QCOMPARE(fee.transfer(QStringLiteral("一周"), Today), 1);
         QCOMPARE(fx->scalar(QStringLiteral("select group_concat(选择||'|'||类别||'|'||车号||'|'||姓名||'|'||手机号, ';') from DM_DXB")).toString(),
                  QStringLiteral("0|服务费到期|冀A1|张三|13900000001"));
-        QCOMPARE(fee.transfer(QStringLiteral("一月"), Today), std::optional<int>(2));
+        QCOMPARE(fee.transfer(QStringLiteral("一月"), Today), 2);
         QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("选择=0 and 类别='服务费到期'")), 2);
 
         fx->exec(QStringLiteral("insert into DM_CYRY (序列号,档案号,姓名,所驾车号,电话,从业资格有效期) "
                                 "values ('P1','C1','王师傅',NULL,'13800000001','2026-03-02')"));
         ReminderStore qualification(fx->dm().DataBase, kindOf(QStringLiteral("Tcx7_form")));
-        QCOMPARE(qualification.transfer(QStringLiteral("一周"), Today), std::optional<int>(1));
+        QCOMPARE(qualification.transfer(QStringLiteral("一周"), Today), 1);
         QCOMPARE(fx->scalar(QStringLiteral("select 选择||'|'||类别||'|'||coalesce(车号,'')||'|'||姓名||'|'||手机号 from DM_DXB")).toString(),
                  QStringLiteral("0|资格证到期||王师傅|13800000001"));
     }
 
-    // No period chosen yet: nothing deleted, nothing written.
+    // No period chosen yet: refused, nothing deleted, nothing written.
     void transferWithoutPeriodChangesNothing()
     {
         fx->exec(QStringLiteral("insert into DM_DXB (选择,类别,车号,姓名,手机号) values (1,'旧','旧','旧','旧')"));
         fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名,车号,手机号,挂靠到期) values ('V1',1,'张三','冀A1','1','2026-03-05')"));
-        QVERIFY(!ReminderStore(fx->dm().DataBase, kindOf(QStringLiteral("Tcx11_form"))).transfer(QString(), Today));
+        const ReminderStore store(fx->dm().DataBase, kindOf(QStringLiteral("Tcx11_form")));
+        try {
+            store.transfer(QString(), Today);
+            QFAIL("transferred without a period");
+        } catch (const hb::Error& e) {
+            QCOMPARE(e.text(), ReminderStore::noPeriodMessage());
+        }
         QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("类别='旧' and 选择=1")), 1);
         QCOMPARE(fx->count(QStringLiteral("DM_DXB")), 1);
     }

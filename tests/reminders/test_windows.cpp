@@ -243,8 +243,8 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("车号='冀A1'")), 1);
     }
 
-    // Before any listing in the run: the question names no period, nothing
-    // is deleted or written, and the send window still opens on Yes.
+    // Before any listing in the run the transfer is refused: no question
+    // without a period, no claim of success, the send list as it was.
     void transferBeforeAnyListing()
     {
         addVehicles(*fx);
@@ -252,8 +252,10 @@ private slots:
         Tcx_form w(kindOf("Tcx11_form"), fx->ctx());
         ModalDriver driver;
         press(w, "suiButton1");
-        QCOMPARE(driver.texts(), (QStringList{"确定将的提醒信息加入到短信列表中吗？", "加入短信发送列表成功，是否打开短信发送界面？"}));
-        QCOMPARE(driver.modalsOpened, QStringList{"Tsdsms2_form"});
+        QCOMPARE(driver.texts(), QStringList{"请先选择提醒范围（“一周到期”或“一月到期”）！"});
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Warning);
+        QVERIFY(driver.modalsOpened.isEmpty());
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB")), 1);
         QCOMPARE(fx->count(QStringLiteral("DM_DXB"), QStringLiteral("类别='旧' and 选择=1")), 1);
     }
 

@@ -106,8 +106,9 @@ private slots:
         QCOMPARE(plain("dmm"), QStringLiteral("p&w"));
         QCOMPARE(ini().read("ShortMsg", "url"), QStringLiteral("http://127.0.0.1:9"));
         QVERIFY(readAll(fx->file("config.ini")).contains("; kept comment\r\n[Mine]\r\nx=1"));
-        // The copies made at start-up stay until the next start.
-        QVERIFY(fx->state.gatewayAccount.isEmpty());
+        // The running program uses what was saved.
+        QCOMPARE(fx->state.gatewayAccount, QStringLiteral("new acc"));
+        QCOMPARE(fx->state.gatewayPassword, QStringLiteral("p&w"));
     }
 
     // A save that cannot be written changes nothing and says so.

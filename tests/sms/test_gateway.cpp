@@ -5,8 +5,11 @@
 #include "fakegateway.h"
 #include "fixture.h"
 #include "sms/gateway.h"
+#include "sms/sending.h"
 #include "util/pub.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace hb;
@@ -56,17 +59,22 @@ private slots:
             const bool u = QByteArray(cs) == "utf-8";
             const QByteArray tag = u ? " utf-8" : " gbk";
             QTest::newRow("two lines, final line break" + tag)
-                << cs << "13800000001\n13800000002\n" << "hi" << QByteArray("13800000001%2C13800000002%2C")
+                << cs << "13800000001\n13800000002\n" << "hi" << QByteArray("13800000001,13800000002,")
                 << QByteArray("hi");
             QTest::newRow("one line, no line break" + tag)
                 << cs << "  13800000001 " << "hi" << QByteArray("13800000001") << QByteArray("hi");
-            QTest::newRow("only a line break" + tag) << cs << "\n" << "hi" << QByteArray("%2C") << QByteArray("hi");
+            QTest::newRow("only a line break" + tag) << cs << "\n" << "hi" << QByteArray(",") << QByteArray("hi");
             QTest::newRow("empty line in the middle" + tag)
-                << cs << "13800000001\n\n13800000002" << "hi" << QByteArray("13800000001%2C%2C13800000002")
+                << cs << "13800000001\n\n13800000002" << "hi" << QByteArray("13800000001,,13800000002")
                 << QByteArray("hi");
             QTest::newRow("&=#% and Chinese" + tag)
                 << cs << "13800000001" << QString::fromUtf8("a&b=c#d%e 你好") << QByteArray("13800000001")
                 << QByteArray(u ? "a%26b%3Dc%23d%25e%20%E4%BD%A0%E5%A5%BD" : "a%26b%3Dc%23d%25e%20%C4%E3%BA%C3");
+            QTest::newRow("+ and the characters that may stand" + tag)
+                << cs << "13800000001" << QString("1+1, a:b/c?d;e(f)!*'~_.-@$") << QByteArray("13800000001")
+                << QByteArray("1%2B1,%20a:b/c?d;e(f)!*'~_.-@$");
+            QTest::newRow("tab and DEL" + tag)
+                << cs << "13800000001" << QString("a\tb\x7F") << QByteArray("13800000001") << QByteArray("a%09b%7F");
             QTest::newRow("several lines" + tag)
                 << cs << "13800000001" << QString::fromUtf8("第一行\n第二行\n") << QByteArray("13800000001")
                 << QByteArray(u ? "%E7%AC%AC%E4%B8%80%E8%A1%8C%0A%E7%AC%AC%E4%BA%8C%E8%A1%8C%0A"
@@ -119,58 +127,111 @@ private slots:
         QCOMPARE(FakeGateway::query(gw->requests.value(0)).value("to"), QString("10690000"));
     }
 
+    // What a send and a balance query make of each answer. A send counts as
+    // submitted whenever the answer has a balance item; it stores that item
+    // only when it is a plain number. A gateway that had the whole request
+    // and did not answer in time may have sent it. A query stores a number
+    // or fails.
     void answers_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("body");
-        QTest::addColumn<QString>("balance"); // empty: a failure
+        QTest::addColumn<QString>("outcome"); // of a send: submitted, unanswered or failed
+        QTest::addColumn<QString>("balance"); // stored afterwards; empty: the old one kept
         const int answer = int(FakeGateway::Mode::Answer);
-        QTest::newRow("well formed") << answer << "0/ok/1/balance:3.2" << "3.2";
-        QTest::newRow("Chinese words") << answer << QString::fromUtf8("0/提交成功/1/余额:3.20") << "3.20";
-        QTest::newRow("fourth item without colon") << answer << "0/ok/1/3.2" << "";
-        QTest::newRow("blank in the second item") << answer << "0/sent ok/x:7.5/balance:3.2" << "7.5";
-        QTest::newRow("blank makes the fourth item wordless") << answer << "0/sent ok/1/balance:3.2" << "";
-        QTest::newRow("quoted item keeps its slash") << answer << "0/\"a b/c\"/1/balance:4" << "4";
-        QTest::newRow("blanks around the delimiters") << answer << " 0 / ok / 1 / balance:6 " << "6";
-        QTest::newRow("blank before the colon splits the fourth item") << answer << "0/ok/1/balance : 6" << "";
-        QTest::newRow("fewer than four items") << answer << "0/ok/balance:3.2" << "";
-        QTest::newRow("balance is no number") << answer << "0/ok/1/balance:abc" << "";
-        QTest::newRow("404") << int(FakeGateway::Mode::NotFound) << "" << "";
-        QTest::newRow("garbage") << int(FakeGateway::Mode::Garbage) << "" << "";
-        QTest::newRow("never answers") << int(FakeGateway::Mode::Silent) << "" << "";
-        QTest::newRow("answers late but in time") << int(FakeGateway::Mode::Slow) << "0/ok/1/balance:2" << "2";
+        QTest::newRow("well formed") << answer << "0/ok/1/balance:3.2" << "submitted" << "3.2";
+        QTest::newRow("Chinese words") << answer << QString::fromUtf8("0/提交成功/1/余额:3.20") << "submitted" << "3.20";
+        QTest::newRow("refusal in the first items") << answer << QString::fromUtf8("-1/密码错误/0/余额:5") << "submitted"
+                                                    << "5";
+        QTest::newRow("fourth item without colon") << answer << "0/ok/1/3.2" << "failed" << "";
+        QTest::newRow("blank in the second item") << answer << "0/sent ok/x:7.5/balance:3.2" << "submitted" << "7.5";
+        QTest::newRow("blank makes the fourth item wordless") << answer << "0/sent ok/1/balance:3.2" << "failed" << "";
+        QTest::newRow("quoted item keeps its slash") << answer << "0/\"a b/c\"/1/balance:4" << "submitted" << "4";
+        QTest::newRow("blanks around the delimiters") << answer << " 0 / ok / 1 / balance:6 " << "submitted" << "6";
+        QTest::newRow("blank before the colon splits the fourth item") << answer << "0/ok/1/balance : 6" << "failed"
+                                                                       << "";
+        QTest::newRow("fewer than four items") << answer << "0/ok/balance:3.2" << "failed" << "";
+        QTest::newRow("balance is a word") << answer << "0/ok/1/balance:abc" << "submitted" << "";
+        QTest::newRow("balance with its unit") << answer << QString::fromUtf8("0/ok/1/balance:3.2元") << "submitted"
+                                               << "";
+        QTest::newRow("404") << int(FakeGateway::Mode::NotFound) << "" << "failed" << "";
+        QTest::newRow("garbage") << int(FakeGateway::Mode::Garbage) << "" << "failed" << "";
+        QTest::newRow("never answers") << int(FakeGateway::Mode::Silent) << "" << "unanswered" << "";
+        QTest::newRow("answers after the time-out") << int(FakeGateway::Mode::Slow) << "0/ok/1/balance:2"
+                                                    << "unanswered" << "";
+        QTest::newRow("answers late but in time") << int(FakeGateway::Mode::Slow) << "0/ok/1/balance:2"
+                                                  << "submitted" << "2";
     }
     void answers()
     {
         QFETCH(int, mode);
         QFETCH(QString, body);
+        QFETCH(QString, outcome);
         QFETCH(QString, balance);
         gw->setMode(FakeGateway::Mode(mode));
         gw->setBody(body.toUtf8());
-        gw->setSlowMs(200);
+        const bool inTime = QString(QTest::currentDataTag()) == "answers late but in time";
+        gw->setSlowMs(inTime ? 200 : 60000);
         sms::Gateway gateway(ini());
-        gateway.setTimeout(mode == int(FakeGateway::Mode::Slow) ? 30000 : 1500);
-        for (const bool send : {false, true}) {
-            store("9.9");
-            QString got;
-            QString error;
-            try {
-                if (send) {
-                    gateway.SendSmsRequest("a", "b", "13800000001", "hi");
-                    got = stored();
-                } else {
-                    got = gateway.QueryGatewayBalance("a", "b");
-                }
-            } catch (const sms::Refused& e) {
-                QFAIL(qPrintable(e.text()));
-            } catch (const Error& e) {
-                error = e.text();
-            }
-            QCOMPARE(got, balance);
-            QCOMPARE(stored(), balance.isEmpty() ? QString("9.9") : balance);
-            QCOMPARE(error.isEmpty(), !balance.isEmpty());
+        gateway.setTimeout(inTime ? 30000 : 500);
+
+        // The balance query.
+        QString error;
+        try {
+            QCOMPARE(gateway.QueryGatewayBalance("a", "b"), balance);
+        } catch (const sms::Refused& e) {
+            QFAIL(qPrintable(e.text()));
+        } catch (const Error& e) {
+            error = e.text();
         }
+        QCOMPARE(error.isEmpty(), !balance.isEmpty());
+        QVERIFY2(!error.contains(QString::fromUtf8("发送")), qPrintable(error)); // nothing was sent
+        QCOMPARE(stored(), balance.isEmpty() ? QString("9.9") : balance);
+
+        // The send.
+        store("9.9");
+        QString got = "failed";
+        sms::SendReport report;
+        try {
+            report = sms::sendAndRecord(gateway, nullptr, "a", "b", "13800000001", "hi");
+            got = report.unanswered ? "unanswered" : "submitted";
+        } catch (const sms::Refused& e) {
+            QFAIL(qPrintable(e.text()));
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(QString::fromUtf8("没有记录发送")), qPrintable(e.text()));
+        }
+        QCOMPARE(got, outcome);
+        QCOMPARE(stored(), balance.isEmpty() ? QString("9.9") : balance);
+        // A send that went out, or may have, is explained unless all is well.
+        QCOMPARE(report.warnings.isEmpty(), outcome == "failed" || (outcome == "submitted" && !balance.isEmpty()));
+        if (outcome == "submitted" && balance.isEmpty())
+            QVERIFY2(report.warnings.join("").contains(QString::fromUtf8("余额“")), qPrintable(report.warnings.join("")));
+        if (outcome == "unanswered")
+            QVERIFY2(report.warnings.join("").contains(QString::fromUtf8("可能已经发出")), qPrintable(report.warnings.join("")));
         QCOMPARE(gw->requests.size(), 2);
+    }
+
+    // No gateway at the address: the request reached nobody, so nothing
+    // went out and the send fails.
+    void unreachable()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        ini().write("ShortMsg", "url", QStringLiteral("http://127.0.0.1:%1").arg(port));
+        sms::Gateway gateway(ini());
+        try {
+            sms::sendAndRecord(gateway, nullptr, "a", "b", "13800000001", "hi");
+            QFAIL("counted as sent");
+        } catch (const sms::Refused&) {
+            QFAIL("refused");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().startsWith(QString::fromUtf8("无法连接短信网关")), qPrintable(e.text()));
+        }
+        QCOMPARE(stored(), QString("9.9"));
     }
 
     void refused_data()
@@ -219,7 +280,10 @@ private slots:
     void balanceFollowsTheGateway()
     {
         gw->setBalance(5);
-        sms::Gateway(ini()).SendSmsRequest("a", "b", "13800000001\n13800000002\n13800000003", "hi");
+        sms::Gateway gateway(ini());
+        const sms::SendReport report
+            = sms::sendAndRecord(gateway, nullptr, "a", "b", "13800000001\n13800000002\n13800000003", "hi");
+        QVERIFY(report.warnings.isEmpty());
         QCOMPARE(stored(), QString("4.70"));
     }
 };

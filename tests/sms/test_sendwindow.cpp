@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cerrno>
 #include <QTimer>
 
 using namespace hb;
@@ -234,8 +236,8 @@ private slots:
         const int answer = int(FakeGateway::Mode::Answer);
         QTest::newRow("balance 0") << "0" << answer << "余额不足，请充值后再发送！" << 0;
         QTest::newRow("no balance") << "" << answer << "还没有短信余额，请先在“参数设定”中查询余额！" << 0;
-        QTest::newRow("gateway silent") << "5" << int(FakeGateway::Mode::Silent) << "短信网关没有应答" << 1;
-        QTest::newRow("gateway 404") << "5" << int(FakeGateway::Mode::NotFound) << "短信网关没有应答" << 1;
+        QTest::newRow("gateway 404") << "5" << int(FakeGateway::Mode::NotFound) << "短信网关拒绝了请求" << 1;
+        QTest::newRow("gateway garbage") << "5" << int(FakeGateway::Mode::Garbage) << "短信网关的应答中读不到余额" << 1;
     }
     void notSent()
     {
@@ -257,6 +259,109 @@ private slots:
         QCOMPARE(fx->count("YW_SMS"), 0);
         QCOMPARE(status(w), QStringLiteral("状态：待发送"));
         QVERIFY(!sendButton(w)->isEnabled());
+    }
+
+    // A send the gateway took, or had whole without answering, is recorded
+    // before anything else can go wrong, so that the user does not send it
+    // again: an answer later than the time-out is recorded as unknown; a
+    // balance that cannot be read or stored keeps the old one and is a
+    // warning of its own.
+    void recordedSends_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("state");   // of the history row
+        QTest::addColumn<QString>("shown");   // the window's status
+        QTest::addColumn<QString>("warning"); // part of the one warning shown
+        QTest::addColumn<QString>("balance"); // stored afterwards
+        const int answer = int(FakeGateway::Mode::Answer);
+        QTest::newRow("answer after the time-out")
+            << int(FakeGateway::Mode::Slow) << "0/ok/1/balance:2" << false << "未知（网关无应答）"
+            << "状态：网关无应答，短信可能已发出！" << "短信可能已经发出" << "5";
+        QTest::newRow("no answer at all") << int(FakeGateway::Mode::Silent) << "" << false << "未知（网关无应答）"
+                                          << "状态：网关无应答，短信可能已发出！" << "不要直接重发" << "5";
+        QTest::newRow("balance with a unit") << answer << "0/ok/1/balance:3.2元" << false << "成功"
+                                             << "状态：短信提交发送成功！" << "余额“3.2元”无法读出" << "5";
+        QTest::newRow("config.ini cannot be written") << answer << "0/ok/1/balance:3.2" << true << "成功"
+                                                      << "状态：短信提交发送成功！" << "新余额 3.2 元无法保存" << "5";
+    }
+    void recordedSends()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, body);
+        QFETCH(bool, diskFull);
+        QFETCH(QString, state);
+        QFETCH(QString, shown);
+        QFETCH(QString, warning);
+        QFETCH(QString, balance);
+        gw->setMode(FakeGateway::Mode(mode));
+        gw->setBody(body.toUtf8());
+        gw->setSlowMs(60000);
+        IniFile& ini = fx->dm().settings();
+        if (diskFull)
+            ini.setIo({[](int, const char*, qint64) -> qint64 {
+                           errno = ENOSPC;
+                           return -1;
+                       },
+                       {}});
+        ModalDriver driver;
+        Tsdsms2_form w(fx->ctx());
+        w.setGatewayTimeout(300);
+        w.show();
+        recipients(w)->setFocus();
+        QTest::keyClicks(recipients(w), "13800000001");
+        message(w)->setPlainText("hi");
+        QTest::mouseClick(sendButton(w), Qt::LeftButton);
+        ini.setIo({});
+        QCOMPARE(gw->requests.size(), 1);
+        QCOMPARE(fx->count("YW_SMS"), 1);
+        QCOMPARE(fx->scalar("select 状态 from YW_SMS").toString(), state);
+        QCOMPARE(fx->scalar("select 手机号 from YW_SMS").toString(), QStringLiteral("13800000001"));
+        QCOMPARE(status(w), shown);
+        QVERIFY(!sendButton(w)->isEnabled());
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Warning);
+        QVERIFY2(driver.lastText().contains(warning), qPrintable(driver.lastText()));
+        QCOMPARE(pub::UnscrambleText(ini.read("ShortMsg", "IfMsgbal"), pub::CipherKey), balance);
+    }
+
+    // The owner window keeps no history: a send without an answer is only a
+    // warning, and the next one is not refused.
+    void ownerSendWithoutAnswer()
+    {
+        fx->exec(QStringLiteral("insert into carinfo (序列号,选择,车号,姓名,手机号) values ('A',1,'冀A1','张三','13800000001')"));
+        gw->setMode(FakeGateway::Mode::Silent);
+        ModalDriver driver;
+        Tsdsmsnet2_form w(fx->ctx());
+        w.setGatewayTimeout(300);
+        child<QPushButton>(w, "suiButton1")->click();
+        message(w)->setPlainText("hi");
+        sendButton(w)->click();
+        QCOMPARE(gw->requests.size(), 1);
+        QCOMPARE(fx->count("YW_SMS"), 0);
+        QCOMPARE(status(w), QStringLiteral("状态：网关无应答，短信可能已发出！"));
+        QCOMPARE(driver.shown.size(), 1);
+        QVERIFY2(driver.lastText().contains(QStringLiteral("短信可能已经发出")), qPrintable(driver.lastText()));
+        QVERIFY(!driver.lastText().contains(QStringLiteral("发送记录")));
+    }
+
+    // A history row that cannot be written after the gateway took the send:
+    // the balance is still stored and the database error is shown.
+    void historyRowFails()
+    {
+        fx->exec(QStringLiteral("create trigger refuse before insert on YW_SMS begin select raise(abort, 'disk full'); end"));
+        ModalDriver driver;
+        Tsdsms2_form w(fx->ctx());
+        recipients(w)->setPlainText("13800000001");
+        message(w)->setPlainText("hi");
+        sendButton(w)->click();
+        QCOMPARE(status(w), QStringLiteral("状态：短信已提交，但发送记录没有保存！"));
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Error);
+        QVERIFY2(driver.lastText().contains(QStringLiteral("disk full")), qPrintable(driver.lastText()));
+        QCOMPARE(pub::UnscrambleText(fx->dm().settings().read("ShortMsg", "IfMsgbal"), pub::CipherKey),
+                 QStringLiteral("9.90"));
     }
 
     // Esc or 退出 while the send waits does not close the window; the send

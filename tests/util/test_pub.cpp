@@ -433,6 +433,10 @@ private slots:
         clock.start();
         QCOMPARE(pub::HttpGetText(QStringLiteral("http://127.0.0.1:%1/").arg(port)), QString());
         QVERIFY2(clock.elapsed() < 10000, "a refused connection waited for the time-out");
+        // No connection: the request reached nobody.
+        const pub::HttpAnswer answer = pub::HttpGet(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        QCOMPARE(answer.status, 0);
+        QVERIFY(!answer.unanswered);
     }
 
     void httpGetTimeout()
@@ -444,6 +448,11 @@ private slots:
         QCOMPARE(pub::HttpGetText(server.url(QStringLiteral("/")), 300), QString());
         QVERIFY(clock.elapsed() >= 300);
         QVERIFY2(clock.elapsed() < 10000, "the time-out was not honoured");
+        // The server had the whole request: it may have acted on it.
+        const pub::HttpAnswer answer = pub::HttpGet(server.url(QStringLiteral("/")), 300);
+        QCOMPARE(answer.status, 0);
+        QVERIFY(answer.unanswered);
+        QVERIFY(answer.body.isEmpty());
     }
 };
 
