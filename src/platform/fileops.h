@@ -68,8 +68,9 @@ Status syncFile(const std::string& path);
 Status syncFolder(const std::string& folder);
 
 // Puts source in place of target in one step (the target may exist and may
-// be open elsewhere where the system allows it), then syncs the folder.
-// On failure both files are as they were.
+// be open elsewhere where the system allows it), then syncs the folder (as
+// far as the file system can; once the file is in place that counts as
+// done). On failure both files are as they were.
 Status replaceFile(const std::string& source, const std::string& target);
 
 // Creates a new, empty file "<target>.tmp-XXXXXX" beside target, with the

@@ -232,7 +232,10 @@ Status replaceFile(const std::string& source, const std::string& target)
 {
     if (::rename(source.c_str(), target.c_str()) != 0)
         return fail(errno);
-    return syncFolder(folderOf(target));
+    // The file is in place: a folder that cannot be synced does not undo
+    // that, and a failure reported now would say the target is unchanged.
+    syncFolder(folderOf(target));
+    return {};
 }
 
 Status removeFile(const std::string& path)

@@ -157,7 +157,7 @@ private slots:
         driver.answer(QVariant()); // cancel
         ExportListToExcel(nullptr, q, QStringLiteral("车辆档案"));
         QCOMPARE(driver.shown.size(), 1);
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void fileNames_data()
@@ -194,7 +194,7 @@ private slots:
         const QStringList rows = sheetRows(samples::zipEntry(target, QStringLiteral("xl/worksheets/sheet1.xml")));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(cellOf(cells(rows[1]), QStringLiteral("D")), QStringLiteral("冀A2")); // newest booking first
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void failureLeavesNoFile_data()
@@ -219,7 +219,7 @@ private slots:
         QVERIFY2(driver.lastText().startsWith(QStringLiteral("Excel文档导出到路径 ") + fx->file(answer) + QStringLiteral(" 失败：")),
                  qPrintable(driver.lastText()));
         QVERIFY(QFileInfo(fx->file(QStringLiteral("旧.xlsx"))).isDir());
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void cancelLeavesOldFileAndNoMessage()
@@ -244,7 +244,7 @@ private slots:
         QFile again(path);
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), QByteArray("an older export"));
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void sheetNames_data()

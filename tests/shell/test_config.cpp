@@ -114,7 +114,7 @@ private slots:
     void saveFails()
     {
         const QByteArray before = readAll(fx->file("config.ini"));
-        ini().setIo({[](int, const char*, qint64) -> qint64 {
+        ini().setIo({[](const char*, std::int64_t) -> std::int64_t {
                          errno = ENOSPC;
                          return -1;
                      },
