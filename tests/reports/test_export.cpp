@@ -247,6 +247,31 @@ private slots:
         QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // A new export takes the place of an older one as the settings file
+    // does: written beside it with its permissions (an export kept private
+    // stays private), then put in place in one step.
+    void replacedExportKeepsPermissions()
+    {
+        samples::addVehicles(*fx, 3);
+        data::Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo"));
+        q.open();
+        const QString path = fx->file(QStringLiteral("车辆.xlsx"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+        old.close();
+        const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(path, privateFile));
+        const WorkbookResult r = writeWorkbook(q, path, QStringLiteral("车辆档案"), {});
+        QVERIFY2(r.written, qPrintable(r.error));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), privateFile);
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QVERIFY(again.read(2) == "PK"); // the new workbook, not the old text
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void sheetNames_data()
     {
         QTest::addColumn<QString>("title");
