@@ -6,7 +6,6 @@
 #include "util/platformpath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -167,13 +166,17 @@ std::pair<qsizetype, qsizetype> zeros(const QByteArray& data)
 // UTF-16 without a mark, told by where its zero bytes stand: the ASCII of
 // section and key names and line ends has a zero high byte, at odd offsets
 // in little endian and at even ones in big endian (a few characters such as
-// 一 U+4E00 put one on the other side). GBK and UTF-8 text has no zero byte.
+// 一 U+4E00 put one on the other side). GBK and UTF-8 text has no zero byte
+// but a stray one.
 std::optional<Encoding> utf16WithoutMark(const QByteArray& data)
 {
+    // At least one unit in eight must have a zero high byte: a stray NUL in
+    // a GBK file does not make it UTF-16.
     const auto [even, odd] = zeros(data);
-    if (odd > 4 * even)
+    const qsizetype units = data.size() / 2;
+    if (odd > 4 * even && odd * 8 >= units)
         return Encoding::Utf16Le;
-    if (even > 4 * odd)
+    if (even > 4 * odd && even * 8 >= units)
         return Encoding::Utf16Be;
     return std::nullopt;
 }
