@@ -1,21 +1,18 @@
 #include "app/inifile.h"
 
+#include "platform/fileops.h"
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/platformpath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <cstring>
+#include <optional>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hb {
 
@@ -135,6 +132,55 @@ bool utf8WithoutMark(const QByteArray& bytes)
     return nonAscii;
 }
 
+// UTF-32 (with or without a mark): every unit of four bytes is a code point
+// with a zero high byte. Text in UTF-16, GBK or UTF-8 never looks like that.
+bool utf32(const QByteArray& data)
+{
+    if (data.startsWith(QByteArrayLiteral("\xFF\xFE\x00\x00")) || data.startsWith(QByteArrayLiteral("\x00\x00\xFE\xFF")))
+        return true;
+    if (data.isEmpty() || data.size() % 4 != 0)
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    bool le = true;
+    bool be = true;
+    for (qsizetype i = 0; i < data.size() && (le || be); i += 4) {
+        const quint32 l = p[i] | p[i + 1] << 8 | p[i + 2] << 16 | quint32(p[i + 3]) << 24;
+        const quint32 b = quint32(p[i]) << 24 | p[i + 1] << 16 | p[i + 2] << 8 | p[i + 3];
+        le = le && l != 0 && l <= 0x10FFFF;
+        be = be && b != 0 && b <= 0x10FFFF;
+    }
+    return le || be;
+}
+
+// Zero bytes at even and at odd offsets.
+std::pair<qsizetype, qsizetype> zeros(const QByteArray& data)
+{
+    qsizetype odd = 0;
+    qsizetype even = 0;
+    for (qsizetype i = 0; i < data.size(); ++i)
+        if (data[i] == '\0')
+            ++(i % 2 ? odd : even);
+    return {even, odd};
+}
+
+// UTF-16 without a mark, told by where its zero bytes stand: the ASCII of
+// section and key names and line ends has a zero high byte, at odd offsets
+// in little endian and at even ones in big endian (a few characters such as
+// 一 U+4E00 put one on the other side). GBK and UTF-8 text has no zero byte
+// but a stray one.
+std::optional<Encoding> utf16WithoutMark(const QByteArray& data)
+{
+    // At least one unit in eight must have a zero high byte: a stray NUL in
+    // a GBK file does not make it UTF-16.
+    const auto [even, odd] = zeros(data);
+    const qsizetype units = data.size() / 2;
+    if (odd > 4 * even && odd * 8 >= units)
+        return Encoding::Utf16Le;
+    if (even > 4 * odd && even * 8 >= units)
+        return Encoding::Utf16Be;
+    return std::nullopt;
+}
+
 Encoding detect(const QByteArray& data, QByteArray* bom)
 {
     for (const auto& [mark, encoding] : {std::pair{Utf8Bom, Encoding::Utf8}, std::pair{Utf16LeBom, Encoding::Utf16Le},
@@ -145,7 +191,22 @@ Encoding detect(const QByteArray& data, QByteArray* bom)
         }
     }
     bom->clear();
+    if (const auto utf16 = utf16WithoutMark(data))
+        return *utf16;
     return utf8WithoutMark(data) ? Encoding::Utf8 : Encoding::Gbk;
+}
+
+// Why a file's encoding cannot be read and written back, "" when it can.
+QString encodingProblem(const QByteArray& data)
+{
+    if (utf32(data))
+        return QStringLiteral("文件是 UTF-32 编码，程序不能读写这种编码；请把它另存为 GBK、UTF-8 或 UTF-16 编码");
+    QByteArray bom;
+    const Encoding encoding = detect(data, &bom);
+    const auto [even, odd] = zeros(data);
+    if (encoding != Encoding::Utf16Le && encoding != Encoding::Utf16Be && (even + odd) * 8 >= data.size() && even + odd > 0)
+        return QStringLiteral("文件的编码无法识别（含有大量空字节）；请把它另存为 GBK、UTF-8 或 UTF-16 编码");
+    return {};
 }
 
 // Splits at "\r\n", "\n" and "\r", reading the data in units of `width`
@@ -310,36 +371,24 @@ void setKey(Content& c, const QString& section, const QString& key, const QStrin
     insertAt(at, key + u'=' + value);
 }
 
-QString errnoText(int err)
+// The reason of a failed call in Chinese, with the system's own words.
+QString reasonText(const platform::Status& status)
 {
     QString what;
-    switch (err) {
+    switch (status.error) {
     case ENOSPC: what = QStringLiteral("磁盘空间不足"); break;
+#ifdef EDQUOT
     case EDQUOT: what = QStringLiteral("超出磁盘配额"); break;
+#endif
     case EFBIG: what = QStringLiteral("文件超出允许的大小"); break;
     case EACCES:
     case EPERM: what = QStringLiteral("没有权限"); break;
     case EROFS: what = QStringLiteral("文件系统是只读的"); break;
     case EIO: what = QStringLiteral("读写设备出错"); break;
+    case EISDIR: what = QStringLiteral("同名的文件夹已存在"); break;
     default: what = QStringLiteral("系统错误"); break;
     }
-    return QStringLiteral("%1（%2）").arg(what, QString::fromLocal8Bit(std::strerror(err)));
-}
-
-// What identifies one state of the file on disk.
-struct Stamp {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    time_t sec = 0;
-    long nsec = 0;
-    bool operator==(const Stamp&) const = default;
-};
-
-Stamp stampOf(const struct stat& st)
-{
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return QStringLiteral("%1（%2）").arg(what, QString::fromStdString(status.message));
 }
 
 QString sizeProblem(qint64 size)
@@ -348,74 +397,43 @@ QString sizeProblem(qint64 size)
 }
 
 // Looks at the file without opening it: "" when it is a usable regular file
-// or missing (*exists false), otherwise what is wrong.
-QString inspect(const QByteArray& native, struct stat* st, bool* exists)
+// or missing, otherwise what is wrong.
+QString inspect(const platform::FileInfo& info)
 {
-    *exists = false;
-    if (::stat(native.constData(), st) != 0) {
-        const int err = errno;
-        struct stat link;
-        if ((err == ENOENT || err == ENOTDIR) && ::lstat(native.constData(), &link) == 0)
-            return QStringLiteral("是指向不存在的文件的链接");
-        if (err == ENOENT || err == ENOTDIR)
-            return {};
-        return QStringLiteral("无法读取：") + errnoText(err);
+    if (info.danglingLink)
+        return QStringLiteral("是指向不存在的文件的链接");
+    if (info.error)
+        return QStringLiteral("无法读取：") + reasonText({info.error, platform::errorText(info.error)});
+    if (info.kind == platform::FileKind::Missing || info.kind == platform::FileKind::Regular) {
+        if (info.size > IniFile::MaxFileSize)
+            return sizeProblem(info.size);
+        return {};
     }
-    *exists = true;
-    if (!S_ISREG(st->st_mode))
-        return QStringLiteral("不是普通文件（可能是设备、管道、文件夹或指向它们的链接）");
-    if (st->st_size > IniFile::MaxFileSize)
-        return sizeProblem(st->st_size);
-    return {};
+    return QStringLiteral("不是普通文件（可能是设备、管道、文件夹或指向它们的链接）");
 }
 
-// Reads a regular file of at most MaxFileSize bytes. The file is opened
-// without blocking and checked again once open, so a file swapped for a
-// FIFO or a device in the meantime is refused too.
-QString readRegular(const QByteArray& native, QByteArray* data, Stamp* stamp)
+// Reads a regular file of at most MaxFileSize bytes; a file swapped for a
+// FIFO or a device in the meantime is refused without blocking.
+QString readRegular(const std::string& path, QByteArray* data, platform::FileStamp* stamp)
 {
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("无法读取：") + errnoText(errno);
-    QString problem;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        problem = QStringLiteral("无法读取：") + errnoText(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        problem = QStringLiteral("不是普通文件");
-    } else {
-        *stamp = stampOf(st);
-        data->resize(qsizetype(qMin<qint64>(st.st_size, IniFile::MaxFileSize) + 1));
-        qsizetype got = 0;
-        while (got < data->size()) {
-            const ssize_t n = ::read(fd, data->data() + got, size_t(data->size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                problem = QStringLiteral("无法读取：") + errnoText(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            got += n;
-            if (got == data->size() && got <= IniFile::MaxFileSize)
-                data->resize(qMin<qsizetype>(data->size() * 2, IniFile::MaxFileSize + 1)); // the file grew
-        }
-        if (problem.isEmpty() && got > IniFile::MaxFileSize)
-            problem = sizeProblem(got);
-        data->truncate(got);
-    }
-    ::close(fd);
-    return problem;
+    std::string bytes;
+    const platform::Status read = platform::readFile(path, IniFile::MaxFileSize, &bytes, stamp);
+    *data = QByteArray::fromStdString(bytes);
+    if (read)
+        return {};
+    if (read.error == platform::NotRegularFile)
+        return QStringLiteral("不是普通文件");
+    if (read.error == platform::FileTooLarge)
+        return sizeProblem(qint64(bytes.size()));
+    return QStringLiteral("无法读取：") + reasonText(read);
 }
-
-const QString LeftoverInfix = QStringLiteral(".tmp-");
 
 } // namespace
 
 struct IniFile::Cache {
     bool loaded = false;
-    Stamp stamp;
+    bool exists = false;
+    platform::FileStamp stamp;
     Content content;
     QString problem;
     int loads = 0;
@@ -434,16 +452,16 @@ QString IniFile::path() const
 void IniFile::refresh() const
 {
     Cache& c = *cache_;
-    const QByteArray native = QFile::encodeName(path_);
-    struct stat st;
-    bool exists = false;
-    const QString problem = inspect(native, &st, &exists);
-    const Stamp stamp = exists ? stampOf(st) : Stamp{};
-    if (c.loaded && c.stamp == stamp && c.problem == problem)
+    const std::string native = platformPath(path_);
+    const platform::FileInfo info = platform::fileInfo(native);
+    const QString problem = inspect(info);
+    const bool exists = info.kind != platform::FileKind::Missing;
+    if (c.loaded && c.exists == exists && c.stamp == info.stamp && c.problem == problem)
         return;
 
     c.loaded = true;
-    c.stamp = stamp;
+    c.exists = exists;
+    c.stamp = info.stamp;
     c.problem = problem;
     c.content = Content{};
     if (!exists || !problem.isEmpty())
@@ -451,6 +469,8 @@ void IniFile::refresh() const
     ++c.loads;
     QByteArray data;
     c.problem = readRegular(native, &data, &c.stamp);
+    if (c.problem.isEmpty())
+        c.problem = encodingProblem(data);
     if (c.problem.isEmpty())
         c.content = parse(data);
 }
@@ -478,10 +498,11 @@ void IniFile::write(const QList<Entry>& entries)
     refresh();
     if (!cache_->problem.isEmpty())
         fail(cache_->problem);
-    const QFileInfo info(path_);
-    if (info.exists() && !info.isWritable())
+    const platform::FileInfo file = platform::fileInfo(platformPath(path_));
+    if (file.kind != platform::FileKind::Missing && !file.writable)
         fail(QStringLiteral("文件是只读的"));
-    if (!QFileInfo(info.absolutePath()).isWritable())
+    const platform::FileInfo folder = platform::fileInfo(platformPath(QFileInfo(path_).absolutePath()));
+    if (folder.kind != platform::FileKind::Directory || !folder.writable)
         fail(QStringLiteral("所在目录不存在或不可写"));
 
     Content c = cache_->content;
@@ -509,7 +530,7 @@ void IniFile::fail(const QString& reason) const
     throw hb::Error(QStringLiteral("无法写入配置文件 %1：%2").arg(QDir::toNativeSeparators(path_), reason));
 }
 
-// Writes data to a new file beside the target and renames it over the
+// Writes data to a new file beside the target and puts it in place of the
 // target only when every byte is on the disk. On any failure the temporary
 // file is removed and the target is untouched.
 void IniFile::save(const QByteArray& data)
@@ -518,86 +539,20 @@ void IniFile::save(const QByteArray& data)
     const QFileInfo info(path_);
     if (info.isSymLink() && info.isFile())
         target = info.canonicalFilePath(); // write through a link to a regular file
-    const QByteArray native = QFile::encodeName(target);
-
-    mode_t mode = 0;
-    struct stat old;
-    const bool existed = ::stat(native.constData(), &old) == 0;
-    if (existed) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-    }
-
-    QByteArray temp = native + QFile::encodeName(LeftoverInfix) + "XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail(errnoText(errno));
-    const auto abandon = [&](int err) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.constData());
-        fail(errnoText(err));
-    };
-
-    ::fchmod(fd, mode);
-    if (existed && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only possible for the owner or root; a file of another owner keeps
-        // the writer's ownership.
-    }
-    const auto writeFn = io_.write ? io_.write : [](int f, const char* p, qint64 n) -> qint64 {
-        return ::write(f, p, size_t(n));
-    };
-    const auto syncFn = io_.fsync ? io_.fsync : [](int f) { return ::fsync(f); };
-    qint64 done = 0;
-    while (done < data.size()) {
-        const qint64 n = writeFn(fd, data.constData() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            abandon(errno);
-        if (n == 0)
-            abandon(ENOSPC);
-        done += n;
-    }
-    if (syncFn(fd) != 0)
-        abandon(errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        abandon(errno);
-    const int closing = fd;
-    fd = -1;
-    if (::close(closing) != 0)
-        abandon(errno);
-    if (::rename(temp.constData(), native.constData()) != 0)
-        abandon(errno);
-
-    // Make the rename itself durable.
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    cache_->stamp = stampOf(st);
+    const std::string native = platformPath(target);
+    const platform::Status written = platform::writeFileReplacing(native, data.toStdString(), io_);
+    if (!written)
+        fail(reasonText(written));
+    const platform::FileInfo now = platform::fileInfo(native);
+    cache_->exists = now.kind != platform::FileKind::Missing;
+    cache_->stamp = now.stamp;
     cache_->problem.clear();
     cache_->loaded = true;
 }
 
 void IniFile::removeLeftovers() const
 {
-    const QFileInfo info(path_);
-    QDir dir = info.absoluteDir();
-    const QString prefix = info.fileName() + LeftoverInfix;
-    const QStringList names = dir.entryList({prefix + QStringLiteral("??????")},
-                                            QDir::Files | QDir::System | QDir::Hidden);
-    for (const QString& name : names) {
-        const QFileInfo leftover(dir.filePath(name));
-        if (leftover.isFile() || leftover.isSymLink())
-            QFile::remove(leftover.filePath());
-    }
+    platform::removeTempLeftovers(platformPath(QFileInfo(path_).absoluteFilePath()));
 }
 
 int IniFile::loads() const

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/fileops.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -27,13 +29,10 @@ class IniFile {
 public:
     static constexpr qint64 MaxFileSize = 1024 * 1024;
 
-    // The system calls through which a save writes its bytes, replaceable so
-    // that tests can make a save fail as on a full disk. Each behaves like the
-    // POSIX function of its name (a negative result with errno set on error).
-    struct Io {
-        std::function<qint64(int fd, const char* data, qint64 size)> write;
-        std::function<int(int fd)> fsync;
-    };
+    // The calls through which a save writes its bytes and syncs them,
+    // replaceable so that tests can make a save fail as on a full disk (a
+    // negative result with errno set on error).
+    using Io = platform::WriteHooks;
 
     struct Entry {
         QString section;

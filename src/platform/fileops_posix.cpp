@@ -1,6 +1,7 @@
 // POSIX implementation of the file calls.
 #include "platform/fileops.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -16,7 +17,7 @@ namespace {
 
 Status fail(int err)
 {
-    return {err, std::strerror(err)};
+    return {err, errorText(err)};
 }
 
 std::string folderOf(const std::string& path)
@@ -29,6 +30,12 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+FileStamp stampOf(const struct stat& st)
+{
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 // A new, empty file "<target>.tmp-XXXXXX"; fd -1 on failure.
 int makeTempBeside(const std::string& target, std::string* temp)
 {
@@ -39,6 +46,30 @@ int makeTempBeside(const std::string& target, std::string* temp)
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0)
         *temp = name.data();
+    return fd;
+}
+
+// A temporary file beside target with target's permissions and (where the
+// process may) owner; a new target gets what the umask gives.
+int makeTempLike(const std::string& target, std::string* temp)
+{
+    struct stat old;
+    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = 0;
+    if (existed) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    const int fd = makeTempBeside(target, temp);
+    if (fd < 0)
+        return fd;
+    ::fchmod(fd, mode);
+    if (existed && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only the owner or root may; another owner's file keeps the writer's.
+    }
     return fd;
 }
 
@@ -61,26 +92,62 @@ bool writeAll(int fd, const char* data, std::int64_t size, const WriteHooks& hoo
     return true;
 }
 
+int syncFd(int fd)
+{
+    int rc;
+    do
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
 } // namespace
+
+std::string errorText(int error)
+{
+    switch (error) {
+    case 0: return {};
+    case NotRegularFile: return "not a regular file";
+    case FileTooLarge: return "file too large";
+    default: return std::strerror(error);
+    }
+}
+
+FileInfo fileInfo(const std::string& path)
+{
+    FileInfo info;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        struct stat link;
+        if (err == ENOENT || err == ENOTDIR)
+            info.danglingLink = ::lstat(path.c_str(), &link) == 0;
+        else
+            info.error = err;
+        return info;
+    }
+    info.stamp = stampOf(st);
+    if (S_ISREG(st.st_mode)) {
+        info.kind = FileKind::Regular;
+        info.size = st.st_size;
+    } else if (S_ISDIR(st.st_mode)) {
+        info.kind = FileKind::Directory;
+    } else {
+        info.kind = FileKind::Other;
+    }
+    info.writable = ::access(path.c_str(), W_OK) == 0;
+    return info;
+}
 
 FileKind fileKind(const std::string& path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return FileKind::Missing;
-    if (S_ISREG(st.st_mode))
-        return FileKind::Regular;
-    if (S_ISDIR(st.st_mode))
-        return FileKind::Directory;
-    return FileKind::Other;
+    return fileInfo(path).kind;
 }
 
 std::int64_t fileSize(const std::string& path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return st.st_size;
+    const FileInfo info = fileInfo(path);
+    return info.kind == FileKind::Regular ? info.size : -1;
 }
 
 bool folderWritable(const std::string& folder)
@@ -94,12 +161,56 @@ bool folderWritable(const std::string& folder)
     return true;
 }
 
-Status syncFile(const std::string& path)
+Status readFile(const std::string& path, std::int64_t maxSize, std::string* bytes, FileStamp* stamp)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bytes->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    const int rc = ::fsync(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(NotRegularFile);
+    }
+    if (stamp)
+        *stamp = stampOf(st);
+    // Up to one byte past the limit, so that a file that grew is seen.
+    const std::int64_t limit = maxSize + 1;
+    bytes->resize(size_t(std::min<std::int64_t>(st.st_size, maxSize) + 1));
+    std::int64_t got = 0;
+    Status status;
+    while (got < std::int64_t(bytes->size())) {
+        const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - size_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            status = fail(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        got += n;
+        if (got == std::int64_t(bytes->size()) && got < limit)
+            bytes->resize(size_t(std::min<std::int64_t>(got * 2, limit)));
+    }
+    ::close(fd);
+    bytes->resize(size_t(got));
+    if (status && got > maxSize)
+        status = fail(FileTooLarge);
+    return status;
+}
+
+Status syncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    const int rc = syncFd(fd);
     const int err = errno;
     ::close(fd);
     return rc == 0 ? Status{} : fail(err);
@@ -110,7 +221,7 @@ Status syncFolder(const std::string& folder)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    const int rc = ::fsync(fd);
+    const int rc = syncFd(fd);
     const int err = errno;
     ::close(fd);
     // Some file systems cannot sync a folder; that is not a failed save.
@@ -121,23 +232,65 @@ Status replaceFile(const std::string& source, const std::string& target)
 {
     if (::rename(source.c_str(), target.c_str()) != 0)
         return fail(errno);
-    return syncFolder(folderOf(target));
+    // The file is in place: a folder that cannot be synced does not undo
+    // that, and a failure reported now would say the target is unchanged.
+    syncFolder(folderOf(target));
+    return {};
+}
+
+Status removeFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return fail(errno);
+    return {};
+}
+
+Status createTempBeside(const std::string& target, std::string* temp)
+{
+    const int fd = makeTempLike(target, temp);
+    if (fd < 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp->c_str());
+        return fail(err);
+    }
+    return {};
+}
+
+Status commitReplacing(const std::string& temp, const std::string& target)
+{
+    Status status = syncFile(temp);
+    if (status)
+        status = replaceFile(temp, target);
+    if (!status)
+        ::unlink(temp.c_str());
+    return status;
+}
+
+std::string narrowPathFor(const std::string& path)
+{
+    return path;
 }
 
 Status copyFileReplacing(const std::string& source, const std::string& target,
                          const std::function<bool(std::int64_t, std::int64_t)>& progress)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
         return fail(errno);
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno ? errno : EINVAL;
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
         ::close(in);
-        return fail(S_ISREG(st.st_mode) ? err : EINVAL);
+        return fail(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        return fail(NotRegularFile);
     }
     std::string temp;
-    const int out = makeTempBeside(target, &temp);
+    const int out = makeTempLike(target, &temp);
     if (out < 0) {
         const int err = errno;
         ::close(in);
@@ -165,7 +318,7 @@ Status copyFileReplacing(const std::string& source, const std::string& target,
         if (progress && !progress(done, st.st_size))
             return abandon({ECANCELED, "stopped"});
     }
-    if (::fsync(out) != 0)
+    if (syncFd(out) != 0)
         return abandon(fail(errno));
     ::close(in);
     if (::close(out) != 0) {
@@ -181,18 +334,8 @@ Status copyFileReplacing(const std::string& source, const std::string& target,
 
 Status writeFileReplacing(const std::string& target, const std::string& bytes, const WriteHooks& hooks)
 {
-    struct stat old;
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    mode_t mode = 0;
-    if (existed) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-    }
     std::string temp;
-    const int fd = makeTempBeside(target, &temp);
+    const int fd = makeTempLike(target, &temp);
     if (fd < 0)
         return fail(errno);
     const auto abandon = [&](int err) {
@@ -200,13 +343,9 @@ Status writeFileReplacing(const std::string& target, const std::string& bytes, c
         ::unlink(temp.c_str());
         return fail(err);
     };
-    ::fchmod(fd, mode);
-    if (existed && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only the owner or root may; another owner's file keeps the writer's.
-    }
     if (!writeAll(fd, bytes.data(), std::int64_t(bytes.size()), hooks))
         return abandon(errno);
-    if ((hooks.sync ? hooks.sync() : ::fsync(fd)) != 0)
+    if ((hooks.sync ? hooks.sync() : syncFd(fd)) != 0)
         return abandon(errno);
     if (::close(fd) != 0) {
         const int err = errno;

@@ -1,8 +1,10 @@
 #include "reports/preview.h"
+#include "platform/fileops.h"
 
 #include "reports/prepared.h"
 #include "reports/render.h"
 #include "util/error.h"
+#include "util/platformpath.h"
 #include "widgets/guard.h"
 #include "widgets/maximize.h"
 #include "widgets/msg.h"
@@ -17,14 +19,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
-#include <QTemporaryFile>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace hb {
 
@@ -97,24 +96,29 @@ void savePdfFile(const PreparedReport& report, const QPageLayout& layout, const 
         pdfFailed(path, QStringLiteral("文件夹不存在。"), false);
     if (target.isDir())
         pdfFailed(path, QStringLiteral("这个名字是一个文件夹。"), true);
-    // Written beside the target, so that putting it in place is one rename.
-    QTemporaryFile temp(target.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!temp.open())
-        pdfFailed(path, QStringLiteral("不能在文件夹中建立文件：") + temp.errorString(), old);
-    const QString tempName = temp.fileName();
-    temp.setPermissions(old ? QFile::permissions(path)
-                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    temp.close();
+    // Written beside the target (with its permissions), so that putting it
+    // in place is one step.
+    std::string temp;
+    const platform::Status made = platform::createTempBeside(platformPath(path), &temp);
+    if (!made)
+        pdfFailed(path, QStringLiteral("不能在文件夹中建立文件：") + QString::fromStdString(made.message), old);
+    bool placed = false;
+    const auto cleanup = qScopeGuard([&] {
+        if (!placed)
+            platform::removeFile(temp);
+    });
+    const QString tempName = QString::fromStdString(temp);
     const PdfPrinter& print = pdfPrinter();
     const bool printed = print ? print(report, layout, tempName) : printPdf(report, layout, tempName);
     if (!printed)
         pdfFailed(path, QStringLiteral("打印引擎报告了错误。"), old);
     if (!isCompletePdf(tempName))
         pdfFailed(path, QStringLiteral("写出的文件不完整，磁盘空间可能已满。"), old);
-    // rename() puts the new file in place of the old one in one step.
-    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(path).constData()) != 0)
-        pdfFailed(path, QStringLiteral("不能把写好的文件放到这个名字下：") + QString::fromLocal8Bit(std::strerror(errno)), old);
-    temp.setAutoRemove(false);
+    // Synced, then put in place of the old file in one step.
+    const platform::Status replaced = platform::commitReplacing(temp, platformPath(path));
+    placed = true; // commitReplacing removes the temporary file itself on failure
+    if (!replaced)
+        pdfFailed(path, QStringLiteral("不能把写好的文件放到这个名字下：") + QString::fromStdString(replaced.message), old);
 }
 
 // One page drawn on demand at the zoom of the preview: a report of thousands

@@ -2,8 +2,9 @@
 
 #include "data/display.h"
 #include "data/query.h"
+#include "platform/fileops.h"
+#include "util/platformpath.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace hb {
@@ -113,12 +113,24 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
         result.error = QStringLiteral("%1 是一个目录").arg(path);
         return result;
     }
-    const QString temp = target.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
-    Workbook book(QFile::encodeName(temp));
+    // Written beside the target (with its permissions) under a name the
+    // library can open on every system, then put in place in one step.
+    std::string temp;
+    const platform::Status made = platform::createTempBeside(platformPath(path), &temp);
+    if (!made) {
+        result.error = QStringLiteral("不能创建临时文件（%1）").arg(QString::fromStdString(made.message));
+        return result;
+    }
+    const std::string libraryName = platform::narrowPathFor(temp);
+    if (libraryName.empty()) {
+        platform::removeFile(temp);
+        result.error = QStringLiteral("不能创建临时文件（文件夹的名字含有系统无法转换的字符）");
+        return result;
+    }
+    Workbook book(QByteArray::fromStdString(libraryName));
     auto fail = [&](const QString& why) {
         book.close();
-        QFile::remove(temp);
+        platform::removeFile(temp);
         result.written = false;
         result.error = why;
         return result;
@@ -183,7 +195,7 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
     for (int r = 0; r < rows; ++r) {
         if (progress && r % ProgressEvery == 0 && !progress(r, rows)) {
             book.close();
-            QFile::remove(temp);
+            platform::removeFile(temp);
             result.cancelled = true;
             return result;
         }
@@ -228,16 +240,17 @@ WorkbookResult writeWorkbook(const data::Query& list, const QString& path, const
     }
     if (progress && !progress(rows, rows)) {
         book.close();
-        QFile::remove(temp);
+        platform::removeFile(temp);
         result.cancelled = true;
         return result;
     }
     const lxw_error e = book.close();
     if (e != LXW_NO_ERROR)
         return fail(chineseReason(e));
-    // rename() replaces an existing file in one step.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QStringLiteral("不能替换文件 %1").arg(path));
+    // Synced, then put in place of an existing file in one step.
+    const platform::Status replaced = platform::commitReplacing(temp, platformPath(path));
+    if (!replaced)
+        return fail(QStringLiteral("不能替换文件 %1（%2）").arg(path, QString::fromStdString(replaced.message)));
     result.written = true;
     return result;
 }

@@ -1,11 +1,12 @@
 #include "shell/settingsfiles.h"
 
+#include "platform/fileops.h"
 #include "util/error.h"
+#include "util/platformpath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace hb {
 
@@ -50,15 +51,16 @@ void copy(const QString& picked, const Adoption& adoption)
     const auto fail = [&](const QString& reason) {
         throw Error(QStringLiteral("文件“%1”无法复制到“%2”：%3").arg(picked, adoption.target, reason));
     };
-    QString problem;
-    const QByteArray bytes = contents(picked, &problem);
-    if (!problem.isEmpty())
-        fail(problem);
     if (!QDir().mkpath(QFileInfo(adoption.target).absolutePath()))
         fail(QStringLiteral("无法建立文件夹"));
-    QSaveFile out(adoption.target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        fail(out.errorString());
+    // Copied beside the target, synced, then put in place in one step; a
+    // chosen path that is no regular file (a FIFO, a device) is refused
+    // without being opened.
+    const platform::Status copied = platform::copyFileReplacing(platformPath(picked), platformPath(adoption.target));
+    if (copied.error == platform::NotRegularFile)
+        fail(QStringLiteral("不是普通文件"));
+    if (!copied)
+        fail(QString::fromStdString(copied.message));
 }
 
 } // namespace settingsfiles

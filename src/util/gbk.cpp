@@ -1,70 +1,19 @@
 #include "util/gbk.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <iconv.h>
+#include "platform/encoding.h"
 
 namespace hb {
-
-namespace {
-
-// Converts bytes between two iconv encodings. A byte sequence that cannot be
-// converted is skipped and replaced by `replacement` (already in the target
-// encoding).
-QByteArray convert(const QByteArray& in, const char* to, const char* from,
-                   const QByteArray& replacement)
-{
-    if (in.isEmpty())
-        return {};
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
-
-    QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
-    char* src = const_cast<char*>(in.constData());
-    size_t srcLeft = size_t(in.size());
-    char* dst = out.data();
-    size_t dstLeft = size_t(out.size());
-
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            const qsizetype used = dst - out.data();
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = size_t(out.size() - used);
-        } else { // EILSEQ or EINVAL: skip one input byte
-            ++src;
-            --srcLeft;
-            if (dstLeft < size_t(replacement.size())) {
-                const qsizetype used = dst - out.data();
-                out.resize(out.size() + replacement.size() + 16);
-                dst = out.data() + used;
-                dstLeft = size_t(out.size() - used);
-            }
-            std::copy(replacement.begin(), replacement.end(), dst);
-            dst += replacement.size();
-            dstLeft -= size_t(replacement.size());
-        }
-    }
-    iconv_close(cd);
-    out.truncate(dst - out.data());
-    return out;
-}
-
-} // namespace
 
 namespace gbk {
 
 QByteArray encode(const QString& text)
 {
-    return convert(text.toUtf8(), "GB18030", "UTF-8", QByteArrayLiteral("?"));
+    return QByteArray::fromStdString(platform::utf8ToGb18030(text.toStdString()));
 }
 
 QString decode(const QByteArray& bytes)
 {
-    return QString::fromUtf8(convert(bytes, "UTF-8", "GB18030", QByteArrayLiteral("\xEF\xBF\xBD")));
+    return QString::fromStdString(platform::gb18030ToUtf8(bytes.toStdString()));
 }
 
 bool isUtf8(const QByteArray& bytes)

@@ -53,9 +53,16 @@ QByteArray encoded(const QString& text, const QString& encoding)
         return text.toUtf8();
     if (encoding == u"utf-8 bom")
         return Bom + text.toUtf8();
-    const bool le = encoding == u"utf-16le";
+    const bool le = encoding.startsWith(u"utf-16le");
+    const bool mark = !encoding.endsWith(u"without mark");
+    if (encoding.startsWith(u"utf-32")) {
+        QStringEncoder e(le ? QStringConverter::Utf32LE : QStringConverter::Utf32BE);
+        const QByteArray bom = le ? QByteArrayLiteral("\xFF\xFE\x00\x00") : QByteArrayLiteral("\x00\x00\xFE\xFF");
+        return (mark ? bom : QByteArray()) + QByteArray(e.encode(text));
+    }
     QStringEncoder e(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    return (le ? QByteArrayLiteral("\xFF\xFE") : QByteArrayLiteral("\xFE\xFF")) + QByteArray(e.encode(text));
+    const QByteArray bom = le ? QByteArrayLiteral("\xFF\xFE") : QByteArrayLiteral("\xFE\xFF");
+    return (mark ? bom : QByteArray()) + QByteArray(e.encode(text));
 }
 
 // Every file in dir, so that a test can see that no temporary file is left.
@@ -254,15 +261,18 @@ private slots:
     }
 
     // GBK names whose bytes are also valid UTF-8 (石薛 read as UTF-8 is
-    // "ʯѦ"), and the same names in UTF-8 and UTF-16 files: each reads
-    // back as written, and a write keeps the file's encoding and mark.
+    // "ʯѦ"), and the same names in UTF-8 and UTF-16 files (also UTF-16
+    // without a byte-order mark, which once read as empty and got GBK lines
+    // added): each reads back as written, and a write keeps the file's
+    // encoding and mark.
     void encodings_data()
     {
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<QString>("name");
         const QString names[] = {QStringLiteral("石薛"), QStringLiteral("谢郑"), QStringLiteral("叶魏陆"),
                                  QStringLiteral("货运公司"), QStringLiteral("石薛（运输）公司，【一部】")};
-        for (const char* encoding : {"gbk", "utf-8", "utf-8 bom", "utf-16le", "utf-16be"})
+        for (const char* encoding : {"gbk", "utf-8", "utf-8 bom", "utf-16le", "utf-16be", "utf-16le without mark",
+                                     "utf-16be without mark"})
             for (const QString& name : names)
                 QTest::addRow("%s %s", encoding, qPrintable(name)) << QString::fromLatin1(encoding) << name;
     }
@@ -286,6 +296,39 @@ private slots:
         const IniFile again(path);
         QCOMPARE(again.read(QStringLiteral("UserInfo"), QStringLiteral("gs")), name);
         QCOMPARE(again.read(QStringLiteral("UserInfo"), QStringLiteral("ys")), QStringLiteral("陆路"));
+    }
+
+    // A file in UTF-32 is refused with a reason instead of reading as empty;
+    // a save refuses too and never adds lines in another encoding.
+    void unusableEncodingRefused_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("reason");
+        for (const char* encoding : {"utf-32le", "utf-32be", "utf-32le without mark", "utf-32be without mark"})
+            QTest::newRow(encoding) << QString::fromLatin1(encoding) << QStringLiteral("UTF-32");
+    }
+    void unusableEncodingRefused()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("config.ini"));
+        const QByteArray before = encoded(QStringLiteral("[UserInfo]\r\ngs=货运公司\r\nbh=10000\r\n"), encoding);
+        QVERIFY(writeBytes(path, before));
+
+        IniFile ini(path);
+        QVERIFY2(ini.problem().contains(reason), qPrintable(ini.problem()));
+        QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("bh")), QString());
+        try {
+            ini.write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QStringLiteral("10001"));
+            QFAIL("the refused file was written");
+        } catch (const hb::Error& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("无法写入配置文件")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
+        }
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("config.ini")});
     }
 
     // A value is written on one line: its line breaks become blanks, so it
@@ -358,17 +401,17 @@ private slots:
         QCOMPARE(ini.read(QStringLiteral("UserInfo"), QStringLiteral("bh")), existing ? QStringLiteral("10000") : QString());
         qint64 budget = acceptBytes;
         IniFile::Io io;
-        io.write = [&budget, writeErrno](int fd, const char* data, qint64 size) -> qint64 {
+        io.write = [&budget, writeErrno](const char*, std::int64_t size) -> std::int64_t {
             if (budget <= 0) {
                 errno = writeErrno;
                 return writeErrno ? -1 : 0;
             }
-            const qint64 n = ::write(fd, data, size_t(qMin(size, budget)));
+            const qint64 n = qMin<qint64>(size, budget);
             budget -= n;
             return n;
         };
         if (syncErrno)
-            io.fsync = [syncErrno](int) { errno = syncErrno; return -1; };
+            io.sync = [syncErrno] { errno = syncErrno; return -1; };
         ini.setIo(io);
 
         try {

@@ -159,7 +159,7 @@ private slots:
         AppState state;
         TDM dm(dir.path(), state);
         IniFile::Io full;
-        full.write = [](int, const char*, qint64) -> qint64 {
+        full.write = [](const char*, std::int64_t) -> std::int64_t {
             errno = ENOSPC;
             return -1;
         };

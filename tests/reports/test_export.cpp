@@ -157,7 +157,7 @@ private slots:
         driver.answer(QVariant()); // cancel
         ExportListToExcel(nullptr, q, QStringLiteral("车辆档案"));
         QCOMPARE(driver.shown.size(), 1);
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void fileNames_data()
@@ -194,7 +194,7 @@ private slots:
         const QStringList rows = sheetRows(samples::zipEntry(target, QStringLiteral("xl/worksheets/sheet1.xml")));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(cellOf(cells(rows[1]), QStringLiteral("D")), QStringLiteral("冀A2")); // newest booking first
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void failureLeavesNoFile_data()
@@ -219,7 +219,7 @@ private slots:
         QVERIFY2(driver.lastText().startsWith(QStringLiteral("Excel文档导出到路径 ") + fx->file(answer) + QStringLiteral(" 失败：")),
                  qPrintable(driver.lastText()));
         QVERIFY(QFileInfo(fx->file(QStringLiteral("旧.xlsx"))).isDir());
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void cancelLeavesOldFileAndNoMessage()
@@ -244,7 +244,32 @@ private slots:
         QFile again(path);
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), QByteArray("an older export"));
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A new export takes the place of an older one as the settings file
+    // does: written beside it with its permissions (an export kept private
+    // stays private), then put in place in one step.
+    void replacedExportKeepsPermissions()
+    {
+        samples::addVehicles(*fx, 3);
+        data::Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select * from carinfo"));
+        q.open();
+        const QString path = fx->file(QStringLiteral("车辆.xlsx"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+        old.close();
+        const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(path, privateFile));
+        const WorkbookResult r = writeWorkbook(q, path, QStringLiteral("车辆档案"), {});
+        QVERIFY2(r.written, qPrintable(r.error));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), privateFile);
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QVERIFY(again.read(2) == "PK"); // the new workbook, not the old text
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void sheetNames_data()

@@ -359,7 +359,7 @@ private slots:
         QVERIFY(pdf.read(5) == "%PDF-");
         if (samples::haveTool(QStringLiteral("pdfinfo")))
             QCOMPARE(samples::pdfPages(fx->file(written)), 2);
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Printing goes through the print dialog, run like every other window;
@@ -481,7 +481,7 @@ private slots:
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("the statement printed last month"));
         }
-        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A new file gets the usual permissions, a replaced one keeps its own.

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace hb;
 
@@ -115,7 +116,7 @@ private slots:
     void saveFails()
     {
         const QByteArray before = readAll(fx->file("config.ini"));
-        ini().setIo({[](int, const char*, qint64) -> qint64 {
+        ini().setIo({[](const char*, std::int64_t) -> std::int64_t {
                          errno = ENOSPC;
                          return -1;
                      },
@@ -235,6 +236,27 @@ private slots:
         QCOMPARE(driver.shown[1].kind, msg::Kind::Question);
         QCOMPARE(readAll(fx->file("back.jpg")), QByteArray(confirm ? "new picture" : "old picture"));
         QCOMPARE(ini().read("UserInfo", "bj"), QString(confirm ? "back.jpg" : "old.jpg"));
+    }
+
+    // A picked path that is no regular file (here a FIFO, which a plain
+    // read would wait on for ever) is refused with a message; nothing is
+    // copied and the setting stays.
+    void pickedFifoRefused()
+    {
+        QTemporaryDir elsewhere;
+        const QString fifo = elsewhere.filePath("back.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        ini().write("UserInfo", "bj", "old.jpg");
+        ModalDriver driver;
+        driver.answer(fifo);
+        Tconfig_form w(fx->ctx());
+        child<QToolButton>(w, "SpeedButton1")->click();
+        QCOMPARE(driver.shown.size(), 2);
+        QCOMPARE(driver.shown[1].kind, msg::Kind::Error);
+        QVERIFY2(driver.shown[1].text.contains(QStringLiteral("不是普通文件")), qPrintable(driver.shown[1].text));
+        QVERIFY(!QFile::exists(fx->file("back.jpg")));
+        QCOMPARE(ini().read("UserInfo", "bj"), QStringLiteral("old.jpg"));
+        QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void openedByItsCommand()
