@@ -17,7 +17,6 @@
 #include "widgets/onexit.h"
 #include "util/text.h"
 
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
