@@ -84,6 +84,16 @@ UserFields AdminStore::user(const QString& serial) const
             q.text(field("部门")), q.text(field("岗位")), q.text(field("修改档案"))};
 }
 
+QString AdminStore::userLabel(const QString& name, const QString& code)
+{
+    return name + QStringLiteral("（") + code + QStringLiteral("）");
+}
+
+QString AdminStore::deleteQuestion(const QString& name, const QString& code)
+{
+    return QStringLiteral("确定要删除此条记录吗？\n用户：") + userLabel(name, code);
+}
+
 QString AdminStore::rightsOf(const QString& code) const
 {
     data::Query q(db());

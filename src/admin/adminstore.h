@@ -30,6 +30,9 @@ public:
     explicit AdminStore(TDM& dm) : dm_(dm) {}
 
     static bool isProtected(const QString& code) { return code == QLatin1String("admin"); }
+    // A user as questions and captions name it: "小王（wang）".
+    static QString userLabel(const QString& name, const QString& code);
+    static QString deleteQuestion(const QString& name, const QString& code);
 
     UserFields user(const QString& serial) const;
     QString rightsOf(const QString& code) const;

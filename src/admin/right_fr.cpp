@@ -10,10 +10,13 @@
 
 namespace hb {
 
-Tright_form::Tright_form(AppContext& ctx, const QString& userCode, const QString& rights, QWidget* parent)
+Tright_form::Tright_form(AppContext& ctx, const QString& userCode, const QString& userLabel, const QString& rights,
+                         QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), userCode_(userCode), ui(std::make_unique<Ui::Tright_form>())
 {
     ui->setupUi(this);
+    // The caption names the user whose rights are edited and saved.
+    setWindowTitle(windowTitle() + QStringLiteral("      用户：") + userLabel);
     for (int k = 0; k < tree_.count(); ++k) {
         const int p = tree_.parent(k);
         auto* item = p < 0 ? new QTreeWidgetItem(ui->RzCheckTree1) : new QTreeWidgetItem(items_[size_t(p)]);

@@ -19,7 +19,9 @@ struct AppContext;
 class Tright_form : public ModalDialog {
     Q_OBJECT
 public:
-    Tright_form(AppContext& ctx, const QString& userCode, const QString& rights, QWidget* parent = nullptr);
+    // userLabel names the user in the caption ("小王（wang）").
+    Tright_form(AppContext& ctx, const QString& userCode, const QString& userLabel, const QString& rights,
+                QWidget* parent = nullptr);
     ~Tright_form() override;
 
     void suiButton1Click();

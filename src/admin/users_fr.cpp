@@ -9,6 +9,7 @@
 #include "app/dmp.h"
 #include "data/query.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridselection.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 
@@ -46,10 +47,10 @@ Tusers_form::Tusers_form(AppContext& ctx, std::function<void(QWidget*)> password
     FooterCell count;
     count.field = columns[0].field;
     ui->cxGrid1->setFooter({count});
-    connect(ADOQuery1, &data::Query::rowChanged, this, [this] { guard(this, [this] { afterScroll(); }); });
-    onSignal(ui->cxGrid1, &DataGrid::cellClicked, this, &Tusers_form::cellClick);
+    selection_ = new GridSelection(ui->cxGrid1, QStringLiteral("序列号"));
+    onSignal(selection_, &GridSelection::changed, this, &Tusers_form::ADOQuery1AfterScroll);
     loaddb();
-    setWindowTitle(Caption + ctx_.state.userCode);
+    showCaption();
 }
 
 Tusers_form::~Tusers_form()
@@ -62,25 +63,29 @@ void Tusers_form::loaddb()
     ADOQuery1->close();
     ADOQuery1->setSql(QStringLiteral("select * from users "));
     ADOQuery1->open();
-    afterScroll();
 }
 
-QString Tusers_form::currentCode() const
+QString Tusers_form::selectedCode() const
 {
-    return ADOQuery1->eof() ? QString() : ADOQuery1->text(QStringLiteral("助记码"));
+    return selection_->text(QStringLiteral("助记码"));
 }
 
-void Tusers_form::afterScroll()
+// Before any row is highlighted the caption names the application state's
+// user code, as the list opened with.
+void Tusers_form::showCaption()
 {
-    rights_ = AdminStore(ctx_.dm).rightsOf(currentCode());
+    setWindowTitle(Caption + (selection_->isEmpty() ? ctx_.state.userCode : selection_->text(QStringLiteral("姓名"))));
 }
 
-void Tusers_form::cellClick(int row)
+void Tusers_form::ADOQuery1AfterScroll()
 {
-    ADOQuery1->setRow(row);
-    setWindowTitle(Caption + ADOQuery1->text(QStringLiteral("姓名")));
-    ctx_.state.userCode = currentCode();
-    selectedSerial_ = ADOQuery1->text(QStringLiteral("序列号"));
+    if (!selection_->isEmpty()) {
+        ctx_.state.userCode = selectedCode();
+        rights_ = AdminStore(ctx_.dm).rightsOf(selectedCode());
+    } else {
+        rights_.clear();
+    }
+    showCaption();
 }
 
 void Tusers_form::SpeedButton4Click()
@@ -91,29 +96,34 @@ void Tusers_form::SpeedButton4Click()
 
 void Tusers_form::SpeedButton2Click()
 {
-    if (selectedSerial_.isEmpty())
+    if (selection_->isEmpty())
         return;
-    if (AdminStore::isProtected(currentCode())) {
+    if (AdminStore::isProtected(selectedCode())) {
         msg::error(this, QStringLiteral("超级管理员不允许修改！"));
         return;
     }
-    openModal<Tuseraed_form>(this, ctx_, QStringLiteral("修改"), selectedSerial_);
+    openModal<Tuseraed_form>(this, ctx_, QStringLiteral("修改"), selection_->key());
     loaddb();
 }
 
 void Tusers_form::SpeedButton5Click()
 {
-    if (selectedSerial_.isEmpty())
+    if (selection_->isEmpty())
         return;
-    if (AdminStore::isProtected(currentCode())) {
+    const QString code = selectedCode();
+    if (AdminStore::isProtected(code)) {
         msg::error(this, QStringLiteral("超级管理员不允许删除！"));
         return;
     }
-    if (!msg::ask(this, QStringLiteral("确定要删除此条记录吗？")))
+    if (!msg::ask(this, AdminStore::deleteQuestion(selection_->text(QStringLiteral("姓名")), code)))
         return;
-    if (!AdminStore(ctx_.dm).deleteUser(selectedSerial_))
-        msg::warning(this, QStringLiteral("该用户已被删除！"));
+    const bool deleted = AdminStore(ctx_.dm).deleteUser(selection_->key());
+    // No later command acts on a user who is gone.
+    if (ctx_.state.userCode == code)
+        ctx_.state.userCode.clear();
     loaddb();
+    if (!deleted)
+        msg::warning(this, QStringLiteral("该用户已被删除！"));
 }
 
 void Tusers_form::SpeedButton3Click()
@@ -128,20 +138,23 @@ void Tusers_form::SpeedButton3Click()
         AdminStore(ctx_.dm).clearPassword(ctx_.state.userCode);
         ctx_.state.passwordStored(ctx_.state.userCode, QString());
         msg::warning(this, QStringLiteral("密码清空成功！"));
-    } else if (AdminStore::isProtected(currentCode())) {
+    } else if (AdminStore::isProtected(ctx_.state.userCode)) {
         msg::error(this, QStringLiteral("不能对管理员执行此操作！"));
     }
 }
 
 void Tusers_form::SpeedButton18Click()
 {
-    // the rights shown and saved are those of the user under the cursor
-    if (selectedSerial_.isEmpty() || currentCode().isEmpty()) {
+    // The rights shown and saved are those of the user highlighted, whom the
+    // editor's caption names.
+    const QString code = selectedCode();
+    if (selection_->isEmpty() || code.isEmpty()) {
         msg::warning(this, QStringLiteral("请先选择一个要授权的用户！"));
         return;
     }
-    openModal<Tright_form>(this, ctx_, currentCode(), rights_);
-    afterScroll();
+    openModal<Tright_form>(this, ctx_, code, AdminStore::userLabel(selection_->text(QStringLiteral("姓名")), code),
+                           rights_);
+    rights_ = AdminStore(ctx_.dm).rightsOf(code);
 }
 
 void Tusers_form::SpeedButton1Click()

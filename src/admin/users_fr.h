@@ -17,6 +17,8 @@ class Query;
 
 // The user list: adds, edits and deletes users, clears a password, and opens
 // the rights editor and the password change for the chosen user.
+class GridSelection;
+
 class Tusers_form : public ModalDialog {
     Q_OBJECT
 public:
@@ -33,15 +35,17 @@ public:
     void SpeedButton1Click();  // 口令
 
 private:
-    void cellClick(int row);
-    void afterScroll();
-    QString currentCode() const;
+    // The highlighted user is the user the list acts on: the caption, the
+    // application state's user code and the rights kept follow it.
+    void ADOQuery1AfterScroll();
+    void showCaption();
+    QString selectedCode() const;
 
     AppContext& ctx_;
     std::function<void(QWidget*)> passwordWindow_;
     std::unique_ptr<Ui::Tusers_form> ui;
     data::Query* ADOQuery1;
-    QString selectedSerial_;
+    GridSelection* selection_;
     QString rights_;
 };
 

@@ -15,6 +15,7 @@
 #include "reports/reports.h"
 #include "util/text.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridselection.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/numbers.h"
@@ -96,7 +97,8 @@ Tcwgl_form::Tcwgl_form(AppContext& ctx, QWidget* parent)
     setTabOrder(ui->suiButton5, payments->view());
     setTabOrder(payments->view(), ui->suiButton6);
 
-    onSignal(accounts, &DataGrid::cellClicked, this, &Tcwgl_form::cxGrid1DBTableView1CellClick);
+    selection_ = new GridSelection(accounts, u8("序列号"));
+    onSignal(selection_, &GridSelection::changed, this, &Tcwgl_form::cxGrid1DBTableView1FocusedRecordChanged);
     onSignal(accounts, &DataGrid::cellDoubleClicked, this, &Tcwgl_form::cxGrid1DBTableView1DblClick);
     onSignal(payments, &DataGrid::cellDoubleClicked, this, &Tcwgl_form::cxGrid2DBTableView1DblClick);
     onSignal(ui->suiComboBox1, &QComboBox::activated, this, &Tcwgl_form::suiComboBox1Change);
@@ -120,6 +122,7 @@ Tcwgl_form::~Tcwgl_form() = default;
 
 void Tcwgl_form::FormCreate()
 {
+    load_ = [this] { cwgllist::loadAll(*ADOQuery1); };
     loaddb();
 }
 
@@ -130,17 +133,11 @@ void Tcwgl_form::done(int result)
     ModalDialog::done(result);
 }
 
-// Every account, whatever the drop-down and the search box show. The texts
-// kept for the current account follow what is stored now.
+// The highlighted account stays highlighted when the list still shows it;
+// its texts follow what is stored now (the selection reports the reload).
 void Tcwgl_form::loaddb()
 {
-    cwgllist::loadAll(*ADOQuery1);
-    if (current_ && ADOQuery1->locate(u8("序列号"), current_->serial)) {
-        current_->receivable = ADOQuery1->text(u8("应收金额"));
-        current_->received = ADOQuery1->text(u8("已收金额"));
-        current_->outstanding = ADOQuery1->text(u8("未收金额"));
-        ADOQuery1->first();
-    }
+    load_();
 }
 
 void Tcwgl_form::setAccountCommands(bool enabled)
@@ -161,29 +158,39 @@ void Tcwgl_form::suiComboBox1Change(int index)
 {
     if (index < 0)
         return;
-    cwgllist::loadRange(*ADOQuery1, cwgllist::Range(index), ui->suiEdit1->text(), QDate::currentDate());
-    clearPayments();
+    const QString text = ui->suiEdit1->text();
+    load_ = [this, index, text] {
+        cwgllist::loadRange(*ADOQuery1, cwgllist::Range(index), text, QDate::currentDate());
+    };
+    loaddb();
 }
 
 void Tcwgl_form::suiEdit1Change()
 {
-    cwgllist::loadSearch(*ADOQuery1, ui->suiEdit1->text());
+    const QString text = ui->suiEdit1->text();
+    load_ = [this, text] { cwgllist::loadSearch(*ADOQuery1, text); };
+    loaddb();
 }
 
-void Tcwgl_form::cxGrid1DBTableView1CellClick(int row)
+// The highlighted row is the current account: a click and the arrow keys
+// alike make it so; no highlighted row, no current account.
+void Tcwgl_form::cxGrid1DBTableView1FocusedRecordChanged()
 {
-    if (row < 0 || row >= ADOQuery1->recordCount())
+    if (selection_->isEmpty()) {
+        current_.reset();
+        setAccountCommands(false);
+        clearPayments();
         return;
-    ADOQuery1->setRow(row);
+    }
     CurrentAccount a;
-    a.serial = ADOQuery1->text(u8("序列号"));
-    a.vehicleSerial = ADOQuery1->text(u8("车序列号"));
-    a.plate = ADOQuery1->text(u8("车号"));
-    a.name = ADOQuery1->text(u8("姓名"));
-    a.item = ADOQuery1->text(u8("业务项目"));
-    a.receivable = ADOQuery1->text(u8("应收金额"));
-    a.received = ADOQuery1->text(u8("已收金额"));
-    a.outstanding = ADOQuery1->text(u8("未收金额"));
+    a.serial = selection_->key();
+    a.vehicleSerial = selection_->text(u8("车序列号"));
+    a.plate = selection_->text(u8("车号"));
+    a.name = selection_->text(u8("姓名"));
+    a.item = selection_->text(u8("业务项目"));
+    a.receivable = selection_->text(u8("应收金额"));
+    a.received = selection_->text(u8("已收金额"));
+    a.outstanding = selection_->text(u8("未收金额"));
     current_ = a;
     ctx_.state.SelectedSerial = a.serial;
     ctx_.state.PickedVehicleSerial = a.vehicleSerial;
@@ -191,9 +198,8 @@ void Tcwgl_form::cxGrid1DBTableView1CellClick(int row)
     cwgllist::loadPayments(*ADOQuery2, a.serial);
 }
 
-void Tcwgl_form::cxGrid1DBTableView1DblClick(int row)
+void Tcwgl_form::cxGrid1DBTableView1DblClick()
 {
-    cxGrid1DBTableView1CellClick(row);
     if (current_)
         editAccount();
 }
@@ -202,8 +208,9 @@ void Tcwgl_form::suiButton2Click()
 {
     if (!current_)
         return;
-    ui->suiButton2->setEnabled(false);
     editAccount();
+    // Enabled again by the next choice of a row.
+    ui->suiButton2->setEnabled(false);
 }
 
 // Amounts can be changed only while nothing has been received.
@@ -226,13 +233,12 @@ void Tcwgl_form::suiButton5Click()
 {
     if (!current_)
         return;
+    openModal<Tcwmx_form>(this, ctx_, *current_);
+    // The payment grid shows the account's payments with the new one.
+    loaddb();
+    // Enabled again by the next choice of a row.
     ui->suiButton5->setEnabled(false);
     ui->N1->setEnabled(false);
-    openModal<Tcwmx_form>(this, ctx_, *current_);
-    loaddb();
-    // The payment grid shows the account's payments with the new one.
-    if (current_)
-        cwgllist::loadPayments(*ADOQuery2, current_->serial);
 }
 
 void Tcwgl_form::cxGrid2DBTableView1DblClick(int row)
@@ -252,11 +258,9 @@ void Tcwgl_form::suiButton3Click()
     if (!msg::ask(this, FinanceStore::voidQuestion(*current_)))
         return;
     const bool voided = store_.voidAccount(*current_);
-    // The voided account takes no edit and no payment: a new click is needed.
-    current_.reset();
-    setAccountCommands(false);
+    // The reload drops the voided account from the list and the selection:
+    // no edit and no payment until another row is chosen.
     loaddb();
-    clearPayments();
     if (!voided) {
         msg::warning(this, u8("找不到这个账目（可能已被作废），没有作废任何账目！"));
         return;

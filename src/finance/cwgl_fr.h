@@ -2,6 +2,7 @@
 #include "finance/financestore.h"
 #include "widgets/modaldialog.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,14 +22,16 @@ class Query;
 // account clicked. Filters the list by a range choice or a search, opens the
 // account and payment windows for the account clicked, voids it, prints and
 // exports the list.
+class GridSelection;
+
 class Tcwgl_form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tcwgl_form(AppContext& ctx, QWidget* parent = nullptr);
     ~Tcwgl_form() override;
 
-    void cxGrid1DBTableView1CellClick(int row);
-    void cxGrid1DBTableView1DblClick(int row);
+    void cxGrid1DBTableView1FocusedRecordChanged();
+    void cxGrid1DBTableView1DblClick();
     void cxGrid2DBTableView1DblClick(int row);
     void suiComboBox1Change(int index);
     void suiEdit1Change();
@@ -40,13 +43,15 @@ public:
     void suiButton6Click(); // 退出
     void N5Click();         // 导出
 
-    // The account clicked last, while it is the current account.
+    // The account highlighted in the list; none when no row is.
     const std::optional<CurrentAccount>& current() const { return current_; }
 
     void done(int result) override;
 
 private:
     void FormCreate();
+    // The list again as the drop-down or the search box last chose it, with
+    // the stored values.
     void loaddb();
     void editAccount();
     void setAccountCommands(bool enabled);
@@ -57,7 +62,9 @@ private:
     FinanceStore store_;
     data::Query* ADOQuery1; // accounts
     data::Query* ADOQuery2; // payments of the current account
+    GridSelection* selection_;
     std::optional<CurrentAccount> current_;
+    std::function<void()> load_; // the load the list shows
 };
 
 } // namespace hb

@@ -11,12 +11,12 @@
 #include "sms/sendlist.h"
 #include "reports/reports.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridselection.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
 #include "util/text.h"
 
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,7 +63,8 @@ Tcyry_form::Tcyry_form(AppContext& ctx, QWidget* parent)
     setTabOrder(ui->suiButton6, grid->view());
     setTabOrder(grid->view(), ui->suiEdit1);
 
-    onSignal(grid, &DataGrid::cellClicked, this, &Tcyry_form::cxGrid1DBTableView1CellClick);
+    selection_ = new GridSelection(grid, u8("序列号"));
+    onSignal(selection_, &GridSelection::changed, this, &Tcyry_form::cxGrid1DBTableView1FocusedRecordChanged);
     onSignal(grid, &DataGrid::cellDoubleClicked, this, &Tcyry_form::cxGrid1DBTableView1CellDblClick);
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcyry_form::suiButton1Click);
     onSignal(ui->suiButton3, &QPushButton::clicked, this, &Tcyry_form::suiButton3Click);
@@ -88,72 +89,74 @@ void Tcyry_form::done(int result)
     ModalDialog::done(result);
 }
 
-// After a load the clicked practitioner stays selected only when the new
-// list shows him; otherwise none is, and "删除" is disabled, so that a
-// deletion never falls on a row the user cannot see.
+// The highlighted practitioner stays highlighted after a load when the new
+// list shows him; otherwise none is, and "删除" is disabled.
 void Tcyry_form::loaddb(cyrylist::Statement statement, const QString& searchText)
 {
-    const QString selected = selected_;
-    select(QString());
+    statement_ = statement;
+    searchText_ = searchText;
     cyrylist::load(*ADOQuery1, statement, searchText);
-    if (!selected.isEmpty() && ADOQuery1->locate(u8("序列号"), selected)) {
-        select(selected);
-        QAbstractItemView* view = ui->cxGrid1->view();
-        view->setCurrentIndex(view->model()->index(ui->cxGrid1->viewRow(ADOQuery1->row()), 0));
-    }
 }
 
-void Tcyry_form::select(const QString& serial)
+void Tcyry_form::reload()
 {
-    selected_ = serial;
-    ui->suiButton3->setEnabled(!serial.isEmpty());
+    loaddb(statement_, searchText_);
 }
 
-void Tcyry_form::cxGrid1DBTableView1CellClick(int row)
+QString Tcyry_form::selectedSerial() const
 {
-    if (row < 0 || row >= ADOQuery1->recordCount())
+    return selection_->key();
+}
+
+void Tcyry_form::cxGrid1DBTableView1FocusedRecordChanged()
+{
+    ui->suiButton3->setEnabled(!selection_->isEmpty());
+    if (selection_->isEmpty())
         return;
-    ADOQuery1->setRow(row);
-    ctx_.state.SelectedSerial = ADOQuery1->text(u8("序列号"));
-    ctx_.state.PickedVehicleSerial = ADOQuery1->text(u8("车序列号"));
-    ctx_.state.SelectedPractitionerName = ADOQuery1->text(u8("姓名"));
-    select(ctx_.state.SelectedSerial);
+    ctx_.state.SelectedSerial = selection_->key();
+    ctx_.state.PickedVehicleSerial = selection_->text(u8("车序列号"));
+    ctx_.state.SelectedPractitionerName = selection_->text(u8("姓名"));
 }
 
-void Tcyry_form::cxGrid1DBTableView1CellDblClick(int row)
+void Tcyry_form::cxGrid1DBTableView1CellDblClick()
 {
-    cxGrid1DBTableView1CellClick(row);
-    if (selected_.isEmpty())
+    if (selection_->isEmpty())
         return;
+    cxGrid1DBTableView1FocusedRecordChanged();
     openModal<Tcyed_form>(this, ctx_);
-    // The list keeps showing what it showed; a deletion needs a new click.
-    select(QString());
+    // The list shows the edited values; "删除" waits for the next choice of
+    // a row.
+    reload();
+    ui->suiButton3->setEnabled(false);
 }
 
 void Tcyry_form::suiButton1Click()
 {
     openModal<Tcyad_form>(this, ctx_);
+    // Every practitioner, the new one included: the search box says so too.
+    ui->suiEdit1->clear();
     loaddb();
 }
 
 void Tcyry_form::suiButton3Click()
 {
-    // Only the practitioner clicked in this list is deleted, and the
-    // question names him.
-    if (selected_.isEmpty())
+    // The practitioner highlighted is the one deleted, and the question
+    // names him.
+    const QString serial = selection_->key();
+    if (serial.isEmpty())
         return;
     const QString gone = u8("找不到这个从业人员的档案（可能已被删除），没有删除任何人员！");
-    const std::optional<PractitionerName> practitioner = store_.find(selected_);
+    const std::optional<PractitionerName> practitioner = store_.find(serial);
     if (!practitioner) {
         msg::warning(this, gone);
-        loaddb();
+        reload();
         return;
     }
     if (!msg::ask(this, PractitionerStore::deleteQuestion(*practitioner)))
         return;
     const bool deleted = store_.remove(practitioner->serial);
-    select(QString());
-    loaddb();
+    // The list as the search box says, without the deleted one.
+    reload();
     if (!deleted)
         msg::warning(this, gone);
 }

@@ -11,16 +11,17 @@
 #include "vehicles/carinfo_edit.h"
 #include "vehicles/pl_fr.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridselection.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
 #include "util/text.h"
 
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace hb {
 
@@ -93,7 +94,8 @@ Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent)
     setTabOrder(ui->suiButton5, grid->view());
     setTabOrder(grid->view(), ui->suiButton1);
 
-    onSignal(grid, &DataGrid::cellClicked, this, &Tcarinfo_form::cxGrid1DBTableView1CellClick);
+    selection_ = new GridSelection(grid, u8("序列号"));
+    onSignal(selection_, &GridSelection::changed, this, &Tcarinfo_form::cxGrid1DBTableView1FocusedRecordChanged);
     onSignal(grid, &DataGrid::cellDoubleClicked, this, &Tcarinfo_form::cxGrid1DBTableView1CellDblClick);
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcarinfo_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcarinfo_form::suiButton2Click);
@@ -102,6 +104,12 @@ Tcarinfo_form::Tcarinfo_form(AppContext& ctx, QWidget* parent)
     onSignal(ui->suiButton5, &QPushButton::clicked, this, &Tcarinfo_form::suiButton5Click);
     onSignal(ui->suiButton6, &QPushButton::clicked, this, &Tcarinfo_form::suiButton6Click);
     onExit(ui->suiEdit1, [this] { suiEdit1Exit(); });
+    // The list shows the view that is ticked.
+    for (QRadioButton* view : {ui->rb1, ui->rb2})
+        connect(view, &QRadioButton::toggled, this, [this](bool ticked) {
+            if (ticked)
+                guard(this, [this] { suiEdit1Exit(); });
+        });
 
     guard(this, [this] { FormCreate(); });
 }
@@ -124,21 +132,13 @@ void Tcarinfo_form::done(int result)
     ModalDialog::done(result);
 }
 
-// After a load the clicked vehicle stays selected, as the current row, only
-// when the new list shows it; otherwise no vehicle is selected, so that a
-// deletion never falls on whatever row happens to be current.
+// The highlighted vehicle stays highlighted after a load when the new list
+// shows it; otherwise none is (the selection keeps itself).
 void Tcarinfo_form::loaddb(carlist::Statement statement, const QString& searchText)
 {
-    const QString selected = selected_;
-    selected_.clear();
     statement_ = statement;
     searchText_ = searchText;
     carlist::load(*ADOQuery1, statement, searchText);
-    if (!selected.isEmpty() && ADOQuery1->locate(u8("序列号"), selected)) {
-        selected_ = selected;
-        QAbstractItemView* view = ui->cxGrid1->view();
-        view->setCurrentIndex(view->model()->index(ui->cxGrid1->viewRow(ADOQuery1->row()), 1));
-    }
 }
 
 void Tcarinfo_form::reload()
@@ -146,19 +146,23 @@ void Tcarinfo_form::reload()
     loaddb(statement_, searchText_);
 }
 
-void Tcarinfo_form::cxGrid1DBTableView1CellClick(int row)
+QString Tcarinfo_form::selectedSerial() const
 {
-    const int col = ADOQuery1->columnIndex(u8("序列号"));
-    if (row < 0 || row >= ADOQuery1->recordCount() || col < 0)
-        return;
-    ADOQuery1->setRow(row);
-    selected_ = data::display::text(ADOQuery1->value(row, col));
-    ctx_.state.SelectedSerial = selected_;
+    return selection_->key();
 }
 
-void Tcarinfo_form::cxGrid1DBTableView1CellDblClick(int row)
+void Tcarinfo_form::cxGrid1DBTableView1FocusedRecordChanged()
 {
-    cxGrid1DBTableView1CellClick(row);
+    if (!selection_->isEmpty())
+        ctx_.state.SelectedSerial = selection_->key();
+}
+
+void Tcarinfo_form::cxGrid1DBTableView1CellDblClick()
+{
+    // The double-click has highlighted the row.
+    if (selection_->isEmpty())
+        return;
+    ctx_.state.SelectedSerial = selection_->key();
     openModal<Tcarinfo_edit>(this, ctx_);
     reload();
 }
@@ -166,19 +170,26 @@ void Tcarinfo_form::cxGrid1DBTableView1CellDblClick(int row)
 void Tcarinfo_form::suiButton1Click()
 {
     openModal<Tcarinfo_add>(this, ctx_);
+    // Every vehicle, the new one included: the boxes say so too.
+    {
+        const QSignalBlocker blockBasic(ui->rb1);
+        const QSignalBlocker blockJoined(ui->rb2);
+        ui->rb1->setChecked(true);
+    }
+    ui->suiEdit1->clear();
     loaddb(carlist::Statement::AfterEntry);
 }
 
 void Tcarinfo_form::suiButton2Click()
 {
-    // Only the vehicle clicked is deleted, whatever row the cursor, a sort or
-    // a reload has made current since; the question names it.
-    if (selected_.isEmpty()) {
+    // The vehicle highlighted is the one deleted, and the question names it.
+    const QString serial = selection_->key();
+    if (serial.isEmpty()) {
         msg::warning(this, u8("请先选择一个车辆信息！"));
         return;
     }
     const QString gone = u8("找不到这辆车的档案（可能已被删除），没有删除任何车辆！");
-    const std::optional<VehicleName> vehicle = store_.find(selected_);
+    const std::optional<VehicleName> vehicle = store_.find(serial);
     if (!vehicle) {
         msg::warning(this, gone);
         reload();
@@ -187,8 +198,8 @@ void Tcarinfo_form::suiButton2Click()
     if (!msg::ask(this, VehicleStore::deleteQuestion(*vehicle)))
         return;
     const bool deleted = store_.remove(vehicle->serial);
-    selected_.clear();
-    // The joined view may list the vehicle once more for another practitioner.
+    // The joined view may list the vehicle once more for another practitioner;
+    // the reload drops it from the list and from the selection.
     reload();
     if (deleted)
         msg::info(this, u8("信息删除成功！"));
@@ -219,7 +230,8 @@ void Tcarinfo_form::suiButton6Click()
     if (ADOQuery1->isActive() && ADOQuery1->state() != data::Query::State::Browse)
         ADOQuery1->post();
     openModal<Tpl_form>(this, ctx_);
-    loaddb(carlist::Statement::Joined);
+    // The same view and search with the new dates.
+    reload();
 }
 
 void Tcarinfo_form::suiEdit1Exit()

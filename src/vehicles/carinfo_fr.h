@@ -19,24 +19,26 @@ class Query;
 // The vehicle list: the home of the vehicle archive. Lists the vehicles alone
 // or with their practitioners, searches them by one text, and opens the
 // entry, edit and batch date windows; deletes, prints and exports.
+class GridSelection;
+
 class Tcarinfo_form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Tcarinfo_form(AppContext& ctx, QWidget* parent = nullptr);
     ~Tcarinfo_form() override;
 
-    void cxGrid1DBTableView1CellClick(int row);
-    void cxGrid1DBTableView1CellDblClick(int row);
+    void cxGrid1DBTableView1FocusedRecordChanged();
+    void cxGrid1DBTableView1CellDblClick();
     void suiButton1Click(); // 录入
     void suiButton2Click(); // 删除
     void suiButton3Click(); // 打印
     void suiButton4Click(); // 退出
     void suiButton5Click(); // 导出
     void suiButton6Click(); // 批量修改
-    void suiEdit1Exit();    // search
+    void suiEdit1Exit();    // search; also when a view is ticked
 
-    // The serial of the vehicle last clicked, while the list shows it.
-    QString selectedSerial() const { return selected_; }
+    // The serial of the vehicle highlighted in the list; empty when none.
+    QString selectedSerial() const;
     carlist::Statement statement() const { return statement_; }
 
     void done(int result) override;
@@ -54,7 +56,7 @@ private:
 
     carlist::Statement statement_ = carlist::Statement::Basic;
     QString searchText_;
-    QString selected_;
+    GridSelection* selection_;
 };
 
 } // namespace hb

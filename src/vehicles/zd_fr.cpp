@@ -5,6 +5,7 @@
 #include "app/dmp.h"
 #include "data/query.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridselection.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "util/text.h"
@@ -38,6 +39,9 @@ Tzd_form::Tzd_form(AppContext& ctx, QWidget* parent)
     grid->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                   | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 
+    // Entries are known by their row: two may have the same name.
+    selection_ = new GridSelection(grid, QString());
+
     onSignal(ui->tv1, &QTreeWidget::itemClicked, this, &Tzd_form::tv1Click);
     onSignal(ui->SpeedButton1, &QPushButton::clicked, this, &Tzd_form::SpeedButton1Click);
     onSignal(ui->SpeedButton2, &QPushButton::clicked, this, &Tzd_form::SpeedButton2Click);
@@ -58,15 +62,6 @@ void Tzd_form::tv1Click(QTreeWidgetItem* node)
 {
     if (node && node->parent() && !node->parent()->parent())
         store_.load(node->text(0));
-}
-
-int Tzd_form::chosenRow() const
-{
-    const QModelIndex current = ui->cxGrid1->view()->currentIndex();
-    if (!current.isValid())
-        return store_.isLoaded() && store_.list().recordCount() > 0 ? store_.list().row() : -1;
-    // The row being added maps to the row after the stored ones.
-    return ui->cxGrid1->queryRow(current.row());
 }
 
 void Tzd_form::SpeedButton1Click()
@@ -90,12 +85,16 @@ void Tzd_form::SpeedButton2Click()
 
 void Tzd_form::SpeedButton3Click()
 {
-    // The entry in the row the user chose, named in the question, and no other.
-    const int row = chosenRow();
-    const QString name = store_.nameAt(row);
+    // The entry highlighted, named in the question, and no other.
+    const int row = selection_->row();
+    const bool listed = store_.isLoaded() && (store_.list().recordCount() > 0 || store_.pendingRow() >= 0);
+    if (row < 0 && listed) {
+        msg::warning(this, u8("请先选择要删除的名称！"));
+        return;
+    }
     QString question = u8("确定要删除此名称的数据吗？");
     if (row >= 0)
-        question += u8("\n名称：") + name;
+        question += u8("\n名称：") + store_.nameAt(row);
     if (!msg::ask(this, question))
         return;
     if (store_.remove(row) == DictionaryStore::Removal::NothingToDelete)

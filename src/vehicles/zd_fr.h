@@ -15,6 +15,8 @@ struct AppContext;
 
 // The data dictionary: the pick lists of the vehicle entry window (plate
 // prefixes, brands, insurers), one list per category of the tree.
+class GridSelection;
+
 class Tzd_form : public ModalDialog {
     Q_OBJECT
 public:
@@ -29,12 +31,11 @@ public:
     void SpeedButton4Click(); // 退出
 
 private:
-    // The list row the user chose: the grid's current row.
-    int chosenRow() const;
 
     AppContext& ctx_;
     std::unique_ptr<Ui::Tzd_form> ui;
     DictionaryStore store_;
+    GridSelection* selection_; // the entry highlighted
 };
 
 } // namespace hb

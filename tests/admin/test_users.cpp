@@ -1,17 +1,19 @@
 // The user list with its editor and rights editor: the admin row protected,
 // delete, edit of a user deleted meanwhile, clearing a password as the
 // built-in administrator and as a normal user, and the rights of the user
-// under the cursor shown and saved onto that same user.
+// highlighted shown and saved onto that same user, named by the captions.
 #include "admin/right_fr.h"
 #include "admin/useraed_fr.h"
 #include "admin/users_fr.h"
 #include "controls.h"
 #include "data/query.h"
 #include "fixture.h"
+#include "rows.h"
 #include "widgets/datagrid.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -36,10 +38,15 @@ class TestUsers : public QObject {
         auto* grid = child<DataGrid>(w, "cxGrid1");
         data::Query* q = grid->query();
         for (int r = 0; r < q->recordCount(); ++r)
-            if (q->value(r, q->columnIndex(QStringLiteral("助记码"))).toString() == QLatin1String(code)) {
-                grid->view()->setCurrentIndex(grid->view()->model()->index(grid->viewRow(r), 1));
-                emit grid->cellClicked(r, QStringLiteral("姓名"));
-            }
+            if (q->value(r, q->columnIndex(QStringLiteral("助记码"))).toString() == QLatin1String(code))
+                clickRow(grid, q->value(r, q->columnIndex(QStringLiteral("序列号"))).toString());
+    }
+    // Moves the highlight with the arrow keys: "up", "down" in order.
+    void move(Tusers_form& w, const QString& moves)
+    {
+        QTableView* view = child<DataGrid>(w, "cxGrid1")->view();
+        for (const QString& m : moves.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QTest::keyClick(view, m == QLatin1String("up") ? Qt::Key_Up : Qt::Key_Down);
     }
     void press(Tusers_form& w, const char* button) { child<QToolButton>(w, button)->click(); }
     QString cell(const char* column, const char* code)
@@ -81,27 +88,87 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("USERS"), QStringLiteral("助记码='admin'")), 1);
     }
 
-    void rightsOfTheUserUnderTheCursor()
+    // The list shows admin (管理员 by code "admin"), 小王 (wang), 小李 (li).
+    // The rights editor shows and saves the rights of the user highlighted,
+    // whom both captions name.
+    void rightsOfTheHighlightedUser_data()
     {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("clicked") << "li" << "" << "li" << "小李" << QStringLiteral("0101") + QString(40, QLatin1Char('0'));
+        QTest::newRow("down to the next user")
+            << "wang" << "down" << "li" << "小李" << QStringLiteral("0101") + QString(40, QLatin1Char('0'));
+        QTest::newRow("up to the protected row") << "wang" << "up" << "admin" << "admin" << QString(44, QLatin1Char('1'));
+    }
+    void rightsOfTheHighlightedUser()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QString, moves);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QStringList codes{"admin", "wang", "li"};
+        QStringList before;
+        for (const QString& c : codes)
+            before << cell("权限", c.toLatin1().constData());
         ModalDriver driver;
-        QString shown;
+        QString seen, caption;
         driver.onModal([&](QDialog* d) {
             auto* r = qobject_cast<Tright_form*>(d);
-            shown = r->rightsString();
-            r->setAll(true);
+            seen = r->rightsString();
+            caption = r->windowTitle();
+            r->setAll(false);
             child<QPushButton>(r, "suiButton1")->click();
             return r->result();
         });
         auto w = list();
-        click(*w, "wang");
-        auto* grid = child<DataGrid>(*w, "cxGrid1");
-        grid->view()->setFocus();
-        QTest::keyClick(grid->view(), Qt::Key_Down);
+        click(*w, clicked.toLatin1().constData());
+        move(*w, moves);
+        QCOMPARE(w->windowTitle(), QStringLiteral("用户权限管理      当前用户：") + name);
+        QCOMPARE(fx->state.userCode, code);
         press(*w, "SpeedButton18");
-        QCOMPARE(shown, QStringLiteral("0101") + QString(40, QLatin1Char('0')));
-        QCOMPARE(cell("权限", "li"), QString(44, QLatin1Char('1')));
-        QCOMPARE(cell("权限", "wang"), QStringLiteral("011"));
+        QCOMPARE(caption, QStringLiteral("更改权限      用户：%1（%2）").arg(name, code));
+        QCOMPARE(seen, shown);
         QCOMPARE(driver.lastText(), QStringLiteral("保存成功！"));
+        for (int i = 0; i < codes.size(); ++i)
+            QCOMPARE(cell("权限", codes[i].toLatin1().constData()),
+                     codes[i] == code ? QString(44, QLatin1Char('0')) : before[i]);
+    }
+
+    // "删除" takes the user highlighted, named in the question; the protected
+    // row is refused only when it is the one highlighted.
+    void deleteTheHighlightedUser_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("clicked") << "wang" << "" << QStringList{"确定要删除此条记录吗？\n用户：小王（wang）"} << "admin,li";
+        QTest::newRow("down after the click")
+            << "wang" << "down" << QStringList{"确定要删除此条记录吗？\n用户：小李（li）"} << "admin,wang";
+        QTest::newRow("admin clicked, then down")
+            << "admin" << "down" << QStringList{"确定要删除此条记录吗？\n用户：小王（wang）"} << "admin,li";
+        QTest::newRow("down, then up to admin")
+            << "wang" << "down up up" << QStringList{"超级管理员不允许删除！"} << "admin,li,wang";
+    }
+    void deleteTheHighlightedUser()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QString, moves);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, left);
+        ModalDriver driver;
+        auto w = list();
+        click(*w, clicked.toLatin1().constData());
+        move(*w, moves);
+        press(*w, "SpeedButton5");
+        QCOMPARE(driver.texts(), messages);
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(助记码) from (select 助记码 from USERS order by 助记码)")).toString(),
+                 left);
+        QCOMPARE(child<DataGrid>(*w, "cxGrid1")->query()->recordCount(), int(left.count(QLatin1Char(',')) + 1));
     }
 
     void deleteThenEditAUserDeletedMeanwhile()
@@ -130,7 +197,7 @@ private slots:
     void tickingInTheTree()
     {
         ModalDriver driver;
-        Tright_form r(fx->ctx(), QStringLiteral("wang"), QString());
+        Tright_form r(fx->ctx(), QStringLiteral("wang"), QStringLiteral("小王（wang）"), QString());
         auto* tree = child<QTreeWidget>(r, "RzCheckTree1");
         QTreeWidgetItem* basic = tree->topLevelItem(1);
         QCOMPARE(basic->text(0), QStringLiteral("基本参数(&B)"));
@@ -164,7 +231,7 @@ private slots:
         ModalDriver driver;
         std::unique_ptr<QDialog> w;
         if (window == QLatin1String("权限")) {
-            auto r = std::make_unique<Tright_form>(fx->ctx(), QStringLiteral("wang"), QString());
+            auto r = std::make_unique<Tright_form>(fx->ctx(), QStringLiteral("wang"), QStringLiteral("小王（wang）"), QString());
             r->setAll(true);
             w = std::move(r);
         } else {

@@ -65,17 +65,15 @@ QString accountCommands(Tcwgl_form& w)
     return s;
 }
 
-// Chooses a range with the arrow keys, as a user does in the closed drop-down.
+// Chooses a range with one press of an arrow key, as a user does in the
+// closed drop-down: the box is first put beside the choice without choosing
+// anything (each choice passed on the way would load the list).
 void chooseRange(Tcwgl_form& w, int index)
 {
     auto* box = child<QComboBox>(w, "suiComboBox1");
     box->setFocus();
-    if (box->currentIndex() < 0)
-        QTest::keyClick(box, Qt::Key_Down);
-    while (box->currentIndex() < index)
-        QTest::keyClick(box, Qt::Key_Down);
-    while (box->currentIndex() > index)
-        QTest::keyClick(box, Qt::Key_Up);
+    box->setCurrentIndex(index - 1);
+    QTest::keyClick(box, Qt::Key_Down);
 }
 
 } // namespace
@@ -171,7 +169,8 @@ private slots:
         QCOMPARE(colour(QStringLiteral("A2"), 6), red);
     }
 
-    // Choices made with the arrow keys; each empties the payment grid.
+    // Choices made with the arrow keys; the payments shown follow the account
+    // still highlighted.
     void rangeChoices_data()
     {
         QTest::addColumn<int>("index");
@@ -196,10 +195,16 @@ private slots:
         QCOMPARE(paymentsGrid(w)->model()->rowCount(), 2);
         chooseRange(w, index);
         QCOMPARE(child<QComboBox>(w, "suiComboBox1")->currentText(), child<QComboBox>(w, "suiComboBox1")->itemText(index));
-        QCOMPARE(listed(w), serials.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        QCOMPARE(paymentsGrid(w)->model()->rowCount(), 0);
-        // The current account stays what was clicked.
-        QCOMPARE(w.current()->serial, QStringLiteral("A2"));
+        const QStringList shown = serials.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QCOMPARE(listed(w), shown);
+        // The account clicked stays current, with its payments, while the
+        // list shows it; otherwise no account is current.
+        const bool kept = shown.contains(QStringLiteral("A2"));
+        QCOMPARE(paymentsGrid(w)->model()->rowCount(), kept ? 2 : 0);
+        QCOMPARE(w.current().has_value(), kept);
+        QCOMPARE(accountCommands(w), kept ? QStringLiteral("11111") : QStringLiteral("00000"));
+        if (kept)
+            QCOMPARE(w.current()->serial, QStringLiteral("A2"));
     }
 
     // Typing searches on every change, over name, vehicle number and
@@ -232,8 +237,9 @@ private slots:
         QVERIFY(!box->hasFocus());
     }
 
-    // A click makes the current account; the arrow keys do not change it.
-    void clickMakesTheCurrentAccount()
+    // A click and the arrow keys make the highlighted row the current
+    // account, with its payments. The list shows A1, A4, A3, A2, A5, A6.
+    void highlightMakesTheCurrentAccount()
     {
         Tcwgl_form w(fx->ctx());
         w.show();
@@ -246,25 +252,41 @@ private slots:
         QCOMPARE(fieldTexts(*payments->query(), "序列号"), (QStringList{"M1", "M2"}));
         QCOMPARE(payments->footerText(QStringLiteral("收款时间")), QStringLiteral("合计：2"));
         QCOMPARE(payments->footerText(QStringLiteral("本次收款金额")), QStringLiteral("30.00"));
-        QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Down);
-        QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Down);
-        QCOMPARE(w.current()->serial, QStringLiteral("A2"));
-        QCOMPARE(w.current()->outstanding, QStringLiteral("70"));
-        QCOMPARE(fx->state.SelectedSerial, QStringLiteral("A2"));
+        QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Up);
+        QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Up);
+        QCOMPARE(w.current()->serial, QStringLiteral("A4"));
+        QCOMPARE(w.current()->outstanding, QStringLiteral("0"));
+        QCOMPARE(fx->state.SelectedSerial, QStringLiteral("A4"));
+        QCOMPARE(fx->state.PickedVehicleSerial, QStringLiteral("S1"));
+        QCOMPARE(payments->model()->rowCount(), 0);
+        QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Up);
+        QCOMPARE(w.current()->serial, QStringLiteral("A1"));
+        QCOMPARE(fieldTexts(*payments->query(), "序列号"), QStringList{"M3"});
     }
 
-    // The void takes the account clicked, keeps its payments and leaves the
-    // account commands disabled until the next click.
-    void voidTheClickedAccount_data()
+    // The void takes the account highlighted, keeps its payments and leaves
+    // the account commands disabled until another row is chosen.
+    void voidTheHighlightedAccount_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("button") << "button";
-        QTest::newRow("menu") << "menu";
-        QTest::newRow("arrow keys after the click") << "keys";
+        QTest::addColumn<QString>("voided");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("event");
+        const QString a2 = QStringLiteral("是否要作废此账目信息吗？\n车号：冀B22222 姓名：李四\n业务项目：保险费 应收金额：100");
+        const QString a2Event = QStringLiteral("作废账目，车号：冀B22222 应收金额：100 已收金额：30 未收金额：70");
+        QTest::newRow("button") << "button" << "A2" << a2 << a2Event;
+        QTest::newRow("menu") << "menu" << "A2" << a2 << a2Event;
+        QTest::newRow("arrow keys after the click")
+            << "keys" << "A4" << QStringLiteral("是否要作废此账目信息吗？\n车号：冀A11111 姓名：张三\n业务项目：罚款 应收金额：0")
+            << QStringLiteral("作废账目，车号：冀A11111 应收金额：0 已收金额：0 未收金额：0");
+        QTest::newRow("range chosen, still listed") << "range" << "A2" << a2 << a2Event;
     }
-    void voidTheClickedAccount()
+    void voidTheHighlightedAccount()
     {
         QFETCH(QString, how);
+        QFETCH(QString, voided);
+        QFETCH(QString, question);
+        QFETCH(QString, event);
         ModalDriver driver;
         Tcwgl_form w(fx->ctx());
         w.show();
@@ -274,22 +296,23 @@ private slots:
             QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Up);
             QTest::keyClick(accountsGrid(w)->view(), Qt::Key_Up);
         }
+        if (how == QLatin1String("range"))
+            chooseRange(w, 2); // 未结清
         if (how == QLatin1String("menu"))
             child<QAction>(w, "N3")->trigger();
         else
             button(w, "suiButton3")->click();
-        QCOMPARE(driver.texts(), (QStringList{"是否要作废此账目信息吗？\n车号：冀B22222 姓名：李四\n业务项目：保险费 应收金额：100",
-                                              "作废成功！"}));
+        QCOMPARE(driver.texts(), (QStringList{question, "作废成功！"}));
         QCOMPARE(driver.shown.first().kind, msg::Kind::Question);
         QCOMPARE(driver.shown.last().kind, msg::Kind::Info);
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 5);
-        QCOMPARE(fx->count(QStringLiteral("DM_CWGL"), QStringLiteral("序列号='A2'")), 0);
+        QCOMPARE(fx->count(QStringLiteral("DM_CWGL"), QStringLiteral("序列号='%1'").arg(voided)), 0);
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='A2'")), 2);
-        QCOMPARE(fx->logged(), QStringList{"作废账目，车号：冀B22222 应收金额：100 已收金额：30 未收金额：70"});
-        QCOMPARE(listed(w), (QStringList{"A1", "A3", "A4", "A5", "A6"}));
+        QCOMPARE(fx->logged(), QStringList{event});
+        QVERIFY(!listed(w).contains(voided));
         QCOMPARE(paymentsGrid(w)->model()->rowCount(), 0);
         QCOMPARE(accountCommands(w), QStringLiteral("00000"));
-        // Nothing to pay or edit until another click.
+        // Nothing to pay or edit until another row is chosen.
         w.suiButton5Click();
         w.suiButton2Click();
         w.suiButton3Click();
@@ -326,25 +349,54 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("DM_CWGL")), 5);
     }
 
-    // After "添加应收" the list shows every account although the drop-down
-    // still reads the earlier choice.
-    void addReloadsEverything()
+    // After a sub-window the list shows what the drop-down or the search box
+    // last chose, with the values stored now.
+    void reloadKeepsTheChoice_data()
     {
+        QTest::addColumn<QString>("choice"); // range index or search text
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("serials");
+        QTest::newRow("已结清, then 添加应收") << "1" << "add" << "A1 A4 NEW";
+        QTest::newRow("search, then 添加应收 from the menu") << "Z1" << "menu" << "NEW";
+        QTest::newRow("未结清, then 单笔应收 settles A2") << "2" << "pay" << "A3 A5 A6";
+    }
+    void reloadKeepsTheChoice()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, command);
+        QFETCH(QString, serials);
         ModalDriver driver;
         driver.onModal([&](QDialog* d) {
-            fx->exec(QStringLiteral("insert into DM_CWGL (序列号,车号,记账时间,应收金额,已收金额,未收金额) values ('NEW','冀Z1','2026-02-01',1,0,1)"));
+            if (command == QLatin1String("pay"))
+                fx->exec(QStringLiteral("update DM_CWGL set 已收金额=100,未收金额=0 where 序列号='A2'"));
+            else
+                fx->exec(QStringLiteral("insert into DM_CWGL (序列号,车号,记账时间,应收金额,已收金额,未收金额) values ('NEW','冀Z1','2026-02-01',1,1,0)"));
             return int(d->result());
         });
         Tcwgl_form w(fx->ctx());
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        chooseRange(w, 1);
-        button(w, "suiButton1")->click();
-        QCOMPARE(driver.modalsOpened, QStringList{"Tcwad_form"});
-        QCOMPARE(child<QComboBox>(w, "suiComboBox1")->currentText(), QStringLiteral("已结清"));
-        QCOMPARE(listed(w).size(), 7);
-        child<QAction>(w, "N2")->trigger();
-        QCOMPARE(driver.modalsOpened.size(), 2);
+        bool isRange = false;
+        const int index = choice.toInt(&isRange);
+        if (isRange) {
+            chooseRange(w, index);
+        } else {
+            auto* box = child<QLineEdit>(w, "suiEdit1");
+            box->setFocus();
+            QTest::keyClicks(box, choice);
+        }
+        if (command == QLatin1String("add"))
+            button(w, "suiButton1")->click();
+        else if (command == QLatin1String("menu"))
+            child<QAction>(w, "N2")->trigger();
+        else {
+            click(w, QStringLiteral("A2"));
+            button(w, "suiButton5")->click();
+        }
+        QCOMPARE(driver.modalsOpened.size(), 1);
+        QCOMPARE(listed(w), serials.split(QLatin1Char(' ')));
+        if (command == QLatin1String("pay"))
+            QVERIFY(!w.current()); // settled: no longer listed, no longer current
     }
 
     // 修改 opens the editor with the amounts open to change only while

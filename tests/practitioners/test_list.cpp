@@ -169,30 +169,35 @@ private slots:
         QVERIFY(button(w, "suiButton3")->isEnabled());
     }
 
-    // Whatever the cursor does after the click, the practitioner clicked goes.
-    void deleteTakesTheClickedRow_data()
+    // The practitioner highlighted when "删除" is pressed goes, however the
+    // highlight got there, and the question names him. The list shows P1,
+    // P2, P3.
+    void deleteTakesTheHighlightedRow_data()
     {
-        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("clicked");
         QTest::addColumn<QString>("moves");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("left");
         const QString p1 = QStringLiteral("是否要删除此从业人员信息？\n姓名：王师傅（档案号：C1）");
+        const QString p2 = QStringLiteral("是否要删除此从业人员信息？\n姓名：李师傅（档案号：C2）");
         const QString p3 = QStringLiteral("是否要删除此从业人员信息？\n姓名：O'Neil（档案号：C3）");
         QTest::newRow("clicked") << "P1" << "" << p1 << "P2,P3";
-        QTest::newRow("arrow keys after the click") << "P1" << "down down" << p1 << "P2,P3";
-        QTest::newRow("sorted after the click") << "P3" << "sort up" << p3 << "P1,P2";
+        QTest::newRow("arrow keys after the click") << "P1" << "down down" << p3 << "P1,P2";
+        QTest::newRow("up") << "P3" << "up" << p2 << "P1,P3";
+        QTest::newRow("sorted by name, then down") << "P2" << "sort down" << p1 << "P2,P3";
         QTest::newRow("searched, still listed") << "P3" << "search" << p3 << "P1,P2";
+        QTest::newRow("searched, then up") << "P3" << "search up" << p2 << "P1,P3";
     }
-    void deleteTakesTheClickedRow()
+    void deleteTakesTheHighlightedRow()
     {
-        QFETCH(QString, serial);
+        QFETCH(QString, clicked);
         QFETCH(QString, moves);
         QFETCH(QString, question);
         QFETCH(QString, left);
         ModalDriver driver;
         Tcyry_form w(fx->ctx());
         w.show();
-        click(w, serial);
+        click(w, clicked);
         QTableView* view = child<DataGrid>(w, "cxGrid1")->view();
         for (const QString& m : moves.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (m == QLatin1String("down"))
@@ -207,6 +212,8 @@ private slots:
                 leave(box);
             }
         }
+        QVERIFY(button(w, "suiButton3")->isEnabled());
+        QCOMPARE(fx->state.SelectedSerial, w.selectedSerial());
         button(w, "suiButton3")->click();
         QCOMPARE(driver.texts(), QStringList{question}); // no message after the deletion
         QCOMPARE(driver.shown.first().kind, msg::Kind::Question);
@@ -215,6 +222,71 @@ private slots:
         QVERIFY(fx->logged().first().startsWith(QStringLiteral("删除从业人员：")));
         QCOMPARE(listed(w).join(QLatin1Char(',')), left);
         QVERIFY(!button(w, "suiButton3")->isEnabled());
+    }
+
+    // The arrow keys store the values a click stores.
+    void arrowKeysStoreTheValues()
+    {
+        Tcyry_form w(fx->ctx());
+        w.show();
+        click(w, QStringLiteral("P1"));
+        QTest::keyClick(child<DataGrid>(w, "cxGrid1")->view(), Qt::Key_Down);
+        QCOMPARE(w.selectedSerial(), QStringLiteral("P2"));
+        QCOMPARE(fx->state.SelectedSerial, QStringLiteral("P2"));
+        QCOMPARE(fx->state.PickedVehicleSerial, QStringLiteral("S1"));
+        QCOMPARE(fx->state.SelectedPractitionerName, QStringLiteral("李师傅"));
+    }
+
+    // After an edit, a delete or an entry the list shows what the search box
+    // says, with the values stored now.
+    void listShowsWhatTheSearchBoxSays_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("listedAfter");
+        QTest::addColumn<QString>("phones");
+        QTest::newRow("edit") << "edit" << "师傅" << "P1,P2" << "13811112222,13900000001";
+        QTest::newRow("delete") << "delete" << "师傅" << "P1" << "13900000001";
+        QTest::newRow("entry") << "entry" << "" << "NEW,P1,P2,P3" << "";
+    }
+    void listShowsWhatTheSearchBoxSays()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, box);
+        QFETCH(QString, listedAfter);
+        QFETCH(QString, phones);
+        ModalDriver driver;
+        driver.onModal([&](QDialog* d) {
+            if (action == QLatin1String("edit"))
+                fx->exec(QStringLiteral("update DM_CYRY set 电话='13811112222' where 序列号='P2'"));
+            else
+                fx->exec(QStringLiteral("insert into DM_CYRY (序列号,姓名) values ('NEW','新人')"));
+            return int(d->result());
+        });
+        Tcyry_form w(fx->ctx());
+        w.show();
+        auto* search = child<QLineEdit>(w, "suiEdit1");
+        type(search, QStringLiteral("师傅"));
+        leave(search);
+        QCOMPARE(listed(w), (QStringList{"P1", "P2"}));
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        const QPoint at = cellOf(grid, QStringLiteral("P2"), 2);
+        if (action == QLatin1String("edit")) {
+            QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+        } else if (action == QLatin1String("delete")) {
+            click(w, QStringLiteral("P2"));
+            button(w, "suiButton3")->click();
+        } else {
+            button(w, "suiButton1")->click();
+        }
+        QCOMPARE(search->text(), box);
+        QCOMPARE(listed(w).join(QLatin1Char(',')), listedAfter);
+        if (!phones.isEmpty()) {
+            QStringList shown = fieldTexts(*grid->query(), QStringLiteral("电话"));
+            shown.sort();
+            QCOMPARE(shown.join(QLatin1Char(',')), phones);
+        }
     }
 
     void deleteCancelled()
@@ -308,8 +380,9 @@ private slots:
         QCOMPARE(driver.modalsOpened, QStringList{"Tcyed_form"});
         QCOMPARE(fx->state.SelectedSerial, QStringLiteral("P2"));
         QVERIFY(!button(w, "suiButton3")->isEnabled());
-        // The list shows what it showed until the next load.
-        QVERIFY(fieldTexts(*child<DataGrid>(w, "cxGrid1")->query(), "姓名").contains(QStringLiteral("李师傅")));
+        // The list shows the edited values, the edited row still highlighted.
+        QVERIFY(fieldTexts(*child<DataGrid>(w, "cxGrid1")->query(), "姓名").contains(QStringLiteral("李改")));
+        QCOMPARE(w.selectedSerial(), QStringLiteral("P2"));
     }
 
     void exportWritesTheListAsShown()

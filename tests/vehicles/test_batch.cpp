@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -156,7 +157,7 @@ private slots:
     }
 
     // Ticked in the list (one of them hidden by a search) and updated here;
-    // afterwards the list shows the joined view.
+    // afterwards the list shows the same search again.
     void fromTheVehicleList()
     {
         fx->exec(QStringLiteral("update carinfo set 选择=0"));
@@ -181,9 +182,11 @@ private slots:
         QCOMPARE(driver.modalsOpened, QStringList{"Tpl_form"});
         QCOMPARE(label, QStringLiteral("本次选中2条记录。"));
         QCOMPARE(changedDates(*fx), (QStringList{"A 行车证年审日期=2027-06-01", "B 行车证年审日期=2027-06-01"}));
-        QCOMPARE(list.statement(), carlist::Statement::Joined);
-        QCOMPARE(grid->query()->recordCount(), 1); // A with its practitioner
-        QCOMPARE(grid->query()->text(QStringLiteral("驾驶员姓名")), QStringLiteral("司机"));
+        QCOMPARE(list.statement(), carlist::Statement::Search);
+        QVERIFY(child<QRadioButton>(list, "rb1")->isChecked());
+        QCOMPARE(box->text(), QStringLiteral("冀B"));
+        QCOMPARE(grid->query()->recordCount(), 1); // C, as before
+        QCOMPARE(grid->query()->text(QStringLiteral("车号")), QStringLiteral("冀B3"));
     }
 };
 

@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("cancelled") << "车牌号码" << 1 << false << QStringList{askB} << QStringList{"冀A", "冀B"};
         QTest::newRow("empty list") << "车辆厂牌" << -1 << true << QStringList{ask, "没有数据可供删除！"}
                                     << QStringList{};
+        QTest::newRow("nothing highlighted") << "车牌号码" << -1 << true << QStringList{"请先选择要删除的名称！"}
+                                             << QStringList{"冀A", "冀B"};
     }
 
     void deleteEntry()

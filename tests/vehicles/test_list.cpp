@@ -81,8 +81,7 @@ private slots:
         const QStringList none{"", "", ""};
         QTest::newRow("opened: ordered by archive number") << "open" << "" << QStringList{"S2", "S3", "S1"} << none;
         QTest::newRow("after entry: every vehicle") << "entry" << "" << QStringList{"S1", "S2", "S3"} << none;
-        QTest::newRow("after batch: joined, once per practitioner")
-            << "batch" << "" << QStringList{"S3", "S1", "S1"} << QStringList{"司机丙", "司机甲", "司机乙"};
+        QTest::newRow("after batch: the same view") << "batch" << "" << QStringList{"S2", "S3", "S1"} << none;
         QTest::newRow("search plate") << "search" << "冀" << QStringList{"S2", "S1"} << QStringList{"", ""};
         QTest::newRow("search quote") << "search" << "D'A" << QStringList{"S3"} << QStringList{""};
         QTest::newRow("search lone quote") << "search" << "'" << QStringList{"S3"} << QStringList{""};
@@ -359,41 +358,41 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 3);
     }
 
-    // Whatever moves the cursor between the click and the confirmation, only
-    // the clicked vehicle goes, and the question names it.
-    void deleteTakesTheClickedVehicle_data()
+    // The vehicle highlighted when "删除" is pressed goes, however the
+    // highlight got there (a click, the arrow keys, a sort, a reload), and
+    // the question names it. The basic view lists S2, S3, S1.
+    void deleteTakesTheHighlightedVehicle_data()
     {
-        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("clicked");
         QTest::addColumn<QString>("moves"); // keys and actions after the click, in order
-        QTest::addColumn<QString>("question");
-        QTest::addColumn<QString>("event");
-        const QString s2 = QStringLiteral("是否要删除此车信息？\n车号：冀B22222（业户：李四）");
-        const QString s2Event = QStringLiteral("删除车辆信息，车号：冀B22222 挂车号：");
-        const QString s1 = QStringLiteral("是否要删除此车信息？\n车号：冀A11111（业户：张三）");
-        const QString s1Event = QStringLiteral("删除车辆信息，车号：冀A11111 挂车号：冀A1挂");
-        QTest::newRow("two rows down") << "S2" << "down down" << s2 << s2Event;
-        QTest::newRow("up") << "S1" << "up" << s1 << s1Event;
-        QTest::newRow("end and home") << "S2" << "end home down" << s2 << s2Event;
-        QTest::newRow("sorted by owner") << "S2" << "sort down" << s2 << s2Event;
-        QTest::newRow("sorted, then up") << "S1" << "sort up" << s1 << s1Event;
-        QTest::newRow("scrolled") << "S2" << "scroll down" << s2 << s2Event;
-        QTest::newRow("reloaded") << "S2" << "down reload down" << s2 << s2Event;
-        QTest::newRow("edited elsewhere and reloaded") << "S1" << "rename reload up" << s1 << s1Event;
+        QTest::addColumn<QString>("serial"); // the vehicle deleted
+        QTest::newRow("clicked only") << "S3" << "" << "S3";
+        QTest::newRow("two rows down") << "S2" << "down down" << "S1";
+        QTest::newRow("up") << "S1" << "up" << "S3";
+        QTest::newRow("end and home") << "S1" << "home end home down" << "S3";
+        QTest::newRow("sorted by owner, then down") << "S2" << "sort down" << "S1";
+        QTest::newRow("sorted, then up") << "S1" << "sort up" << "S2";
+        QTest::newRow("scrolled") << "S2" << "scroll down" << "S3";
+        QTest::newRow("reloaded") << "S2" << "down reload down" << "S1";
+        QTest::newRow("edited elsewhere and reloaded") << "S1" << "rename reload up" << "S3";
     }
-    void deleteTakesTheClickedVehicle()
+    void deleteTakesTheHighlightedVehicle()
     {
-        QFETCH(QString, serial);
+        QFETCH(QString, clicked);
         QFETCH(QString, moves);
-        QFETCH(QString, question);
-        QFETCH(QString, event);
+        QFETCH(QString, serial);
+        const QHash<QString, QPair<QString, QString>> named{
+            {"S1", {"是否要删除此车信息？\n车号：冀A11111（业户：张三）", "删除车辆信息，车号：冀A11111 挂车号：冀A1挂"}},
+            {"S2", {"是否要删除此车信息？\n车号：冀B22222（业户：李四）", "删除车辆信息，车号：冀B22222 挂车号："}},
+            {"S3", {"是否要删除此车信息？\n车号：鲁A33333（业户：D'Arcy）", "删除车辆信息，车号：鲁A33333 挂车号：鲁A3挂"}}};
         ModalDriver driver;
         Tcarinfo_form w(fx->ctx());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* grid = child<DataGrid>(w, "cxGrid1");
         QTableView* view = grid->view();
-        clickVehicle(w, serial);
-        for (const QString& move : moves.split(QLatin1Char(' '))) {
+        clickVehicle(w, clicked);
+        for (const QString& move : moves.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (move == QLatin1String("down"))
                 QTest::keyClick(view, Qt::Key_Down);
             else if (move == QLatin1String("up"))
@@ -415,14 +414,84 @@ private slots:
             else if (move == QLatin1String("rename"))
                 fx->exec(QStringLiteral("update carinfo set 车号='冀A11111' where 序列号='S1'"));
         }
-        // The cursor is on another vehicle now.
-        QVERIFY(grid->query()->text(QStringLiteral("序列号")) != serial);
+        // What is highlighted is what is selected, here and for the edit window.
+        const QModelIndexList highlighted = view->selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(grid->query()->value(grid->queryRow(highlighted.first().row()),
+                                      grid->query()->columnIndex(QStringLiteral("序列号"))).toString(), serial);
         QCOMPARE(w.selectedSerial(), serial);
+        QCOMPARE(fx->state.SelectedSerial, serial);
         child<QPushButton>(w, "suiButton2")->click();
-        QCOMPARE(driver.texts(), (QStringList{question, "信息删除成功！"}));
+        QCOMPARE(driver.texts(), (QStringList{named[serial].first, "信息删除成功！"}));
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 2);
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='%1'").arg(serial)), 0);
-        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString(), event);
+        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(事件, '|') from LOG")).toString(), named[serial].second);
+    }
+
+    // The list shows what its radio buttons and search box say: after the
+    // batch window the same view and search, after an entry every vehicle
+    // with "车辆档案" ticked and the box empty, a ticked view at once.
+    void listShowsWhatItsBoxesSay_data()
+    {
+        QTest::addColumn<QString>("before"); // view ticked and text searched before the action
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("joined");    // rb2 ticked afterwards
+        QTest::addColumn<QString>("text");   // the search box afterwards
+        QTest::addColumn<QStringList>("serials");
+        QTest::newRow("batch in the basic view") << "basic" << "batch" << false << "" << QStringList{"S2", "S3", "S1"};
+        QTest::newRow("batch after a search") << "basic 冀" << "batch" << false << "冀" << QStringList{"S2", "S1"};
+        QTest::newRow("batch after a joined search")
+            << "joined 冀" << "batch" << true << "冀" << QStringList{"S1", "S1"};
+        QTest::newRow("entry after a joined search")
+            << "joined 冀" << "entry" << false << "" << QStringList{"S1", "S2", "S3", "S4"};
+        QTest::newRow("joined view ticked") << "basic" << "tick joined" << true << "" << QStringList{"S3", "S1", "S1"};
+        QTest::newRow("basic view ticked again, with the search")
+            << "joined 冀" << "tick basic" << false << "冀" << QStringList{"S2", "S1"};
+    }
+    void listShowsWhatItsBoxesSay()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, action);
+        QFETCH(bool, joined);
+        QFETCH(QString, text);
+        QFETCH(QStringList, serials);
+        ModalDriver driver;
+        driver.onModal([&](QDialog* d) {
+            // The batch window sets a date; the entry window stores a vehicle.
+            if (action == QLatin1String("entry"))
+                fx->exec(QStringLiteral("insert into carinfo (序列号,编号,车号) values ('S4',10004,'津C1')"));
+            else
+                fx->exec(QStringLiteral("update carinfo set 行车证年审日期='2027-05-01'"));
+            return int(d->result());
+        });
+        Tcarinfo_form w(fx->ctx());
+        w.show();
+        const QStringList parts = before.split(QLatin1Char(' '));
+        if (parts.first() == QLatin1String("joined"))
+            child<QRadioButton>(w, "rb2")->click();
+        if (parts.size() > 1)
+            search(w, parts.at(1));
+        if (action == QLatin1String("batch"))
+            child<QPushButton>(w, "suiButton6")->click();
+        else if (action == QLatin1String("entry"))
+            child<QPushButton>(w, "suiButton1")->click();
+        else if (action == QLatin1String("tick joined"))
+            child<QRadioButton>(w, "rb2")->click();
+        else if (action == QLatin1String("tick basic"))
+            child<QRadioButton>(w, "rb1")->click();
+        QCOMPARE(child<QRadioButton>(w, "rb2")->isChecked(), joined);
+        QCOMPARE(child<QRadioButton>(w, "rb1")->isChecked(), !joined);
+        QCOMPARE(child<QLineEdit>(w, "suiEdit1")->text(), text);
+        data::Query* q = child<DataGrid>(w, "cxGrid1")->query();
+        QStringList got = fieldTexts(*q, QStringLiteral("序列号"));
+        if (action == QLatin1String("entry"))
+            got.sort(); // that load has no order
+        QCOMPARE(got, serials);
+        // With the values stored now.
+        if (action == QLatin1String("batch"))
+            for (const QString& date : fieldTexts(*q, QStringLiteral("行车证年审日期")))
+                QCOMPARE(date, QStringLiteral("2027-05-01"));
+        QCOMPARE(driver.shown.size(), 0);
     }
 
     // Deleted by another copy of the program after the click: nothing else goes.
@@ -502,7 +571,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("rows");
         QTest::newRow("车辆档案") << false << false << "cxcl.fr3" << 3;
-        QTest::newRow("含从业人员, basic rows still listed") << true << false << "cx.fr3" << 3;
+        QTest::newRow("含从业人员 ticked: its rows") << true << false << "cx.fr3" << 3;
         QTest::newRow("含从业人员 after its search") << true << true << "cx.fr3" << 3;
     }
 
