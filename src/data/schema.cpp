@@ -47,7 +47,22 @@ QString indexSql(const char* table, const char* column)
     return QStringLiteral("CREATE INDEX \"ix_%1_%2\" ON \"%1\" (\"%2\")").arg(t, c);
 }
 
+// Each due date is noticed once: the key of a notice is unique.
+QStringList noticeIndexStatements()
+{
+    return {QStringLiteral("CREATE UNIQUE INDEX \"ux_YW_TX_notice\" ON \"YW_TX\" (\"种类\", \"档案序列号\", \"日期项\", \"到期日期\")"),
+            indexSql("YW_TX", "时间")};
+}
+
 } // namespace
+
+QStringList laterTableStatements(const TableDef& t)
+{
+    QStringList s{tableSql(t, Version)};
+    if (QString::fromUtf8(t.name) == QLatin1String("YW_TX"))
+        s << noticeIndexStatements();
+    return s;
+}
 
 const std::vector<TableDef>& tables()
 {
@@ -105,6 +120,12 @@ const std::vector<TableDef>& tables()
             {"未收金额", Money}, {"收款期限", Date}, {"备注", Memo}, {"经办人", Text}}},
         {"DM_CWMX", {{"序列号", Text}, {"上级序列号", Text}, {"收款时间", Date},
             {"本次收款金额", Money}, {"备注", Memo}}},
+        // The notices the scheduled reminder command sent: one row per due
+        // date it texted an owner about (种类 the reminder kind, 日期项 the
+        // date column, 档案序列号 the vehicle's or practitioner's serial).
+        {"YW_TX", {{"序列号", Text}, {"种类", Text}, {"类别", Text}, {"档案序列号", Text},
+            {"日期项", Text}, {"到期日期", Date}, {"车号", Text}, {"姓名", Text}, {"手机号", Text},
+            {"信息", Memo}, {"时间", DateTime}, {"状态", Text}}, nullptr, 5},
     };
     return all;
 }
@@ -209,6 +230,8 @@ QStringList createStatements(int version)
         s << indexSql("DM_CYRY", c);
     if (version >= 4)
         s << reminderIndexStatements();
+    if (version >= 5)
+        s << noticeIndexStatements();
     s << indexSql("DM_CWGL", "序列号") << indexSql("DM_CWGL", "记账时间") << indexSql("DM_CWMX", "上级序列号");
 
     s << QStringLiteral("INSERT INTO USERS (序列号,助记码,姓名,口令,性别,权限,部门,岗位,修改档案) "

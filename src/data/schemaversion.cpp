@@ -5,6 +5,7 @@
 #include "data/statement.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QHash>
 #include <QList>
 #include <sqlite3.h>
@@ -253,10 +254,15 @@ Content inspect(Database& db)
     if (objects == 0)
         return Content::Empty;
     QStringList missing;
-    for (const TableDef& t : tables())
+    int required = 0;
+    for (const TableDef& t : tables()) {
+        if (t.since > std::max(version, 1))
+            continue; // added by an upgrade still to come
+        ++required;
         if (!names.contains(QString::fromUtf8(t.name).toLower()))
             missing << QString::fromUtf8(t.name);
-    if (missing.size() == int(tables().size()))
+    }
+    if (missing.size() == required)
         throw DataError(QStringLiteral("这不是本程序的数据库，其中没有本程序的任何数据表"));
     if (!missing.isEmpty())
         throw DataError(QStringLiteral("这不是本程序的数据库，其中没有数据表 %1").arg(missing.join(QStringLiteral("、"))));
@@ -277,6 +283,10 @@ QStringList ensure(Database& db, Content content)
     } else {
         const int from = userVersion(db);
         try {
+            for (const TableDef& table : tables())
+                if (table.since > std::max(from, 1))
+                    for (const QString& sql : laterTableStatements(table))
+                        run(db, sql);
             if (from < 2) {
                 run(db, QStringLiteral("DROP INDEX IF EXISTS \"ix_carinfo_编号\""));
                 run(db, vehicleOrderIndexSql());
