@@ -21,7 +21,7 @@ namespace schema {
 //    and 借款日期 from the loan date 消费贷款日期;
 // 5  the table of automatic reminder notices YW_TX.
 inline constexpr int Version = 5;
-inline constexpr int RightsLength = 44;
+inline constexpr int RightsLength = 45;
 
 // The largest magnitude a number column takes, and a money column. Money is
 // kept to four decimals; up to 1e11 that is at most 15 significant digits,

@@ -84,12 +84,7 @@ QString defaultText(const ReminderKind& kind)
 
 QString kindId(const ReminderKind& kind)
 {
-    QString id = kind.windowClass;
-    if (id.startsWith(u'T'))
-        id.remove(0, 1);
-    if (id.endsWith(QLatin1String("_form")))
-        id.chop(5);
-    return id;
+    return kind.id();
 }
 
 const ReminderKind* kindOfId(const QString& id)
