@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace hb {
 
@@ -61,6 +62,11 @@ QStringList laterTableStatements(const TableDef& t)
     QStringList s{tableSql(t, Version)};
     if (QString::fromUtf8(t.name) == QLatin1String("YW_TX"))
         s << noticeIndexStatements();
+    // A file may already hold the table (made by hand or by a version that
+    // was later given back): it is kept.
+    for (QString& sql : s)
+        sql.replace(QRegularExpression(QStringLiteral("^CREATE (UNIQUE )?(TABLE|INDEX) ")),
+                    QStringLiteral("CREATE \\1\\2 IF NOT EXISTS "));
     return s;
 }
 
@@ -219,7 +225,8 @@ QStringList createStatements(int version)
 {
     QStringList s;
     for (const TableDef& t : tables())
-        s << tableSql(t, version);
+        if (t.since <= version)
+            s << tableSql(t, version);
 
     s << indexSql("USERS", "姓名") << indexSql("USERS", "助记码") << indexSql("LOG", "日期");
     s << vehicleOrderIndexSql(version);

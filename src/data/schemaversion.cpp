@@ -283,10 +283,6 @@ QStringList ensure(Database& db, Content content)
     } else {
         const int from = userVersion(db);
         try {
-            for (const TableDef& table : tables())
-                if (table.since > std::max(from, 1))
-                    for (const QString& sql : laterTableStatements(table))
-                        run(db, sql);
             if (from < 2) {
                 run(db, QStringLiteral("DROP INDEX IF EXISTS \"ix_carinfo_编号\""));
                 run(db, vehicleOrderIndexSql());
@@ -295,6 +291,12 @@ QStringList ensure(Database& db, Content content)
                 notices = tightenChecks(db);
             if (from < 4)
                 remindDates(db);
+            // Tables added by a later version, made as the current version
+            // makes them (after the rebuilds above, which they need not).
+            for (const TableDef& table : tables())
+                if (table.since > std::max(from, 1))
+                    for (const QString& sql : laterTableStatements(table))
+                        run(db, sql);
             run(db, QStringLiteral("PRAGMA user_version = %1").arg(Version));
         } catch (const DataError& e) {
             throw DataError(QStringLiteral("数据库从版本 %1 升级到版本 %2 时出错（%3）").arg(from).arg(Version).arg(e.text()));

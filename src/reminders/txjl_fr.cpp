@@ -19,7 +19,7 @@
 namespace hb {
 
 Ttxjl_form::Ttxjl_form(AppContext& ctx, QWidget* parent)
-    : ModalDialog(parent), ctx_(ctx), ADOQuery1(std::make_unique<data::Query>(ctx.dm.DataBase))
+    : ModalDialog(parent), ctx_(ctx), ADOQuery1(new data::Query(ctx.dm.DataBase, this))
 {
     setObjectName(QStringLiteral("Ttxjl_form"));
     setWindowTitle(QStringLiteral("提醒记录"));
@@ -43,6 +43,7 @@ Ttxjl_form::Ttxjl_form(AppContext& ctx, QWidget* parent)
 
     cxGrid1_ = new DataGrid(this);
     cxGrid1_->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1_->setQuery(ADOQuery1);
     cxGrid1_->setColumns({{QStringLiteral("时间"), QStringLiteral("发送时间"), {}, false, 0},
                           {QStringLiteral("类别"), {}, {}, false, 0},
                           {QStringLiteral("车号"), {}, {}, false, 0},
@@ -51,7 +52,6 @@ Ttxjl_form::Ttxjl_form(AppContext& ctx, QWidget* parent)
                           {QStringLiteral("到期日期"), {}, data::display::DateFormat, false, 0},
                           {QStringLiteral("状态"), QStringLiteral("网关应答"), {}, false, 0},
                           {QStringLiteral("信息"), QStringLiteral("短信内容"), {}, false, 0}});
-    cxGrid1_->setQuery(ADOQuery1.get());
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("发送日期从"), this));
@@ -73,8 +73,6 @@ Ttxjl_form::Ttxjl_form(AppContext& ctx, QWidget* parent)
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     guard(this, [this] { loaddb(); });
 }
-
-Ttxjl_form::~Ttxjl_form() = default;
 
 void Ttxjl_form::loaddb()
 {

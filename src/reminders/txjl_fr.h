@@ -1,8 +1,6 @@
 #pragma once
 #include "widgets/modaldialog.h"
 
-#include <memory>
-
 class QPushButton;
 
 namespace hb {
@@ -21,7 +19,6 @@ class Ttxjl_form : public ModalDialog {
     Q_OBJECT
 public:
     explicit Ttxjl_form(AppContext& ctx, QWidget* parent = nullptr);
-    ~Ttxjl_form() override;
 
 private:
     void loaddb();
@@ -29,7 +26,7 @@ private:
     void exportClick();
 
     AppContext& ctx_;
-    std::unique_ptr<data::Query> ADOQuery1;
+    data::Query* ADOQuery1;
     DateBox* fromBox_;
     DateBox* toBox_;
     DataGrid* cxGrid1_;

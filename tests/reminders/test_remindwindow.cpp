@@ -40,6 +40,10 @@ int rowOf(QTableWidget* grid, const QString& id)
 // the keyboard, F2, select what is there, type, Enter.
 void typeCell(QTableWidget* grid, int row, int column, const QString& text)
 {
+    QWidget* window = grid->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
     grid->setFocus();
     grid->setCurrentCell(row, column);
     QTest::keyClick(grid, Qt::Key_F2);
