@@ -2,6 +2,8 @@
 
 #include "app/menutable.h"
 
+#include <algorithm>
+
 namespace hb {
 
 RightsTree::RightsTree()
@@ -46,17 +48,28 @@ void RightsTree::setAll(bool ticked)
         states_[i] = ticked ? State::Ticked : State::Unticked;
 }
 
+int RightsTree::position(int node)
+{
+    return node == 0 ? 1 : menuTable()[size_t(node - 1)].position;
+}
+
 void RightsTree::load(const QString& rights)
 {
-    for (int k = 0; k < rights.size() && k < count(); ++k)
-        set(k, rights.at(k) == QLatin1Char('1'));
+    for (int k = 0; k < count(); ++k) {
+        const int p = position(k);
+        set(k, p <= rights.size() && rights.at(p - 1) == QLatin1Char('1'));
+    }
 }
 
 QString RightsTree::rightsString() const
 {
-    QString out;
-    for (State s : states_)
-        out += (s == State::Ticked || s == State::Partly) ? QLatin1Char('1') : QLatin1Char('0');
+    int length = 0;
+    for (int k = 0; k < count(); ++k)
+        length = std::max(length, position(k));
+    QString out(length, QLatin1Char('0'));
+    for (int k = 0; k < count(); ++k)
+        if (states_[size_t(k)] == State::Ticked || states_[size_t(k)] == State::Partly)
+            out[position(k) - 1] = QLatin1Char('1');
     return out;
 }
 

@@ -24,11 +24,14 @@ public:
     // Sets a node and all its children; its parent then follows its children.
     void set(int node, bool ticked);
     void setAll(bool ticked);
-    // Character k of the string sets node k ("1" ticks), in increasing k;
-    // characters beyond the last node are ignored.
+    // The character of each node's rights position ("1" ticks) sets it, in
+    // node order; a position past the string's end unticks; characters no
+    // node owns are ignored.
     void load(const QString& rights);
-    // "1" for a ticked or partly ticked node, "0" otherwise.
+    // "1" at the position of a ticked or partly ticked node, "0" elsewhere.
     QString rightsString() const;
+    // The rights position of a node (the root's is 1).
+    static int position(int node);
 
 private:
     QStringList captions_;

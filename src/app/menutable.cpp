@@ -56,6 +56,7 @@ std::vector<MenuEntry> buildMenu()
         {38, "N40", "-", false},
         {39, "N42", "挂靠到期提醒", false},
         {40, "N43", "管理费到期提醒", false},
+        {45, "N44", "自动提醒", false}, // added after the first 44 positions
         {41, "A1", "关于(&A)", true},
         {42, "N28", "升级", false},
         {43, "N29", "-", false},

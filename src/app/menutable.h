@@ -7,7 +7,9 @@ namespace hb {
 // The main menu in one table: the main window builds its menu and toolbar
 // from it, the login applies rights strings against it and the rights editor
 // builds its tree from it. Position 1 of a rights string is the root of the
-// rights tree; each entry states its own position (2 ... 44, in menu order).
+// rights tree; each entry states its own position: 2 ... 44 in menu order for
+// the first commands, then 45 ... for commands added later wherever their menu
+// puts them, so that no stored rights string changes its meaning.
 struct MenuEntry {
     QString item;    // object name of the menu action (N1 ... N43, A1)
     QString caption; // "-" for a separator

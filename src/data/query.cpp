@@ -729,14 +729,38 @@ bool Query::locate(const QString& column, const QVariant& value)
 
 QString selectingAllColumns(const QString& sql)
 {
-    static const QRegularExpression selectList(QStringLiteral("^(\\s*select\\s+)(.*?)(\\s+from\\s)"),
-                                               QRegularExpression::CaseInsensitiveOption
-                                                   | QRegularExpression::DotMatchesEverythingOption);
-    QString all = sql;
-    const QRegularExpressionMatch m = selectList.match(sql);
-    if (m.hasMatch())
-        all.replace(m.capturedStart(2), m.capturedLength(2), QStringLiteral("*"));
-    return all;
+    // The select list runs from "select" to the first "from" outside
+    // parentheses, so a column computed by a subquery does not end it.
+    static const QRegularExpression head(QStringLiteral("^\\s*select\\s+"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return sql;
+    const qsizetype start = m.capturedEnd(0);
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = start; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && i > start && sql[i - 1].isSpace() && i + 5 <= sql.size()
+                   && QStringView(sql).mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0
+                   && (i + 4 == sql.size() || sql[i + 4].isSpace())) {
+            qsizetype end = i - 1;
+            while (end > start && sql[end - 1].isSpace())
+                --end;
+            return sql.left(start) + u'*' + sql.mid(end);
+        }
+    }
+    return sql;
 }
 
 void openAllColumns(const Query& list, Query& out)

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace hb {
 
@@ -47,7 +48,27 @@ QString indexSql(const char* table, const char* column)
     return QStringLiteral("CREATE INDEX \"ix_%1_%2\" ON \"%1\" (\"%2\")").arg(t, c);
 }
 
+// Each due date is noticed once: the key of a notice is unique.
+QStringList noticeIndexStatements()
+{
+    return {QStringLiteral("CREATE UNIQUE INDEX \"ux_YW_TX_notice\" ON \"YW_TX\" (\"种类\", \"档案序列号\", \"日期项\", \"到期日期\")"),
+            indexSql("YW_TX", "时间")};
+}
+
 } // namespace
+
+QStringList laterTableStatements(const TableDef& t)
+{
+    QStringList s{tableSql(t, Version)};
+    if (QString::fromUtf8(t.name) == QLatin1String("YW_TX"))
+        s << noticeIndexStatements();
+    // A file may already hold the table (made by hand or by a version that
+    // was later given back): it is kept.
+    for (QString& sql : s)
+        sql.replace(QRegularExpression(QStringLiteral("^CREATE (UNIQUE )?(TABLE|INDEX) ")),
+                    QStringLiteral("CREATE \\1\\2 IF NOT EXISTS "));
+    return s;
+}
 
 const std::vector<TableDef>& tables()
 {
@@ -105,6 +126,12 @@ const std::vector<TableDef>& tables()
             {"未收金额", Money}, {"收款期限", Date}, {"备注", Memo}, {"经办人", Text}}},
         {"DM_CWMX", {{"序列号", Text}, {"上级序列号", Text}, {"收款时间", Date},
             {"本次收款金额", Money}, {"备注", Memo}}},
+        // The notices the scheduled reminder command sent: one row per due
+        // date it texted an owner about (种类 the reminder kind, 日期项 the
+        // date column, 档案序列号 the vehicle's or practitioner's serial).
+        {"YW_TX", {{"序列号", Text}, {"种类", Text}, {"类别", Text}, {"档案序列号", Text},
+            {"日期项", Text}, {"到期日期", Date}, {"车号", Text}, {"姓名", Text}, {"手机号", Text},
+            {"信息", Memo}, {"时间", DateTime}, {"状态", Text}}, nullptr, 5},
     };
     return all;
 }
@@ -198,7 +225,8 @@ QStringList createStatements(int version)
 {
     QStringList s;
     for (const TableDef& t : tables())
-        s << tableSql(t, version);
+        if (t.since <= version)
+            s << tableSql(t, version);
 
     s << indexSql("USERS", "姓名") << indexSql("USERS", "助记码") << indexSql("LOG", "日期");
     s << vehicleOrderIndexSql(version);
@@ -209,6 +237,8 @@ QStringList createStatements(int version)
         s << indexSql("DM_CYRY", c);
     if (version >= 4)
         s << reminderIndexStatements();
+    if (version >= 5)
+        s << noticeIndexStatements();
     s << indexSql("DM_CWGL", "序列号") << indexSql("DM_CWGL", "记账时间") << indexSql("DM_CWMX", "上级序列号");
 
     s << QStringLiteral("INSERT INTO USERS (序列号,助记码,姓名,口令,性别,权限,部门,岗位,修改档案) "

@@ -18,9 +18,10 @@ namespace schema {
 //    but a real calendar date or time of day, or a finite number in range;
 // 4  an index on every date column a reminder tests, and the affiliation
 //    expiry 挂靠到期 filled from the affiliation end 挂靠到期日期 where empty,
-//    and 借款日期 from the loan date 消费贷款日期.
-inline constexpr int Version = 4;
-inline constexpr int RightsLength = 44;
+//    and 借款日期 from the loan date 消费贷款日期;
+// 5  the table of automatic reminder notices YW_TX.
+inline constexpr int Version = 5;
+inline constexpr int RightsLength = 45;
 
 // The largest magnitude a number column takes, and a money column. Money is
 // kept to four decimals; up to 1e11 that is at most 15 significant digits,
@@ -40,9 +41,11 @@ struct TableDef {
     const char* name;
     std::vector<Col> cols;
     const char* keyColumn = nullptr; // an AUTOINCREMENT key before the columns
+    int since = 1;                   // the schema version that added the table
 };
 
-// The eleven tables of the program, in the order they are created.
+// The tables of the program, in the order they are created: the eleven of the
+// first version, then those added later (TableDef::since).
 const std::vector<TableDef>& tables();
 
 // One column of a CREATE TABLE statement as the given schema version wrote it.
@@ -58,6 +61,10 @@ QString vehicleOrderIndexSql(int version = Version);
 
 // The indexes on the reminders' date columns that version 4 added.
 QStringList reminderIndexStatements();
+
+// The statements that create a table added after the first version, with its
+// indexes, as the current version writes them.
+QStringList laterTableStatements(const TableDef& t);
 
 // The statements that create the schema as the given version made it (tests
 // build older databases with them; the program creates only the current one).

@@ -5,6 +5,7 @@
 #include "data/statement.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QHash>
 #include <QList>
 #include <sqlite3.h>
@@ -253,10 +254,15 @@ Content inspect(Database& db)
     if (objects == 0)
         return Content::Empty;
     QStringList missing;
-    for (const TableDef& t : tables())
+    int required = 0;
+    for (const TableDef& t : tables()) {
+        if (t.since > std::max(version, 1))
+            continue; // added by an upgrade still to come
+        ++required;
         if (!names.contains(QString::fromUtf8(t.name).toLower()))
             missing << QString::fromUtf8(t.name);
-    if (missing.size() == int(tables().size()))
+    }
+    if (missing.size() == required)
         throw DataError(QStringLiteral("这不是本程序的数据库，其中没有本程序的任何数据表"));
     if (!missing.isEmpty())
         throw DataError(QStringLiteral("这不是本程序的数据库，其中没有数据表 %1").arg(missing.join(QStringLiteral("、"))));
@@ -285,6 +291,12 @@ QStringList ensure(Database& db, Content content)
                 notices = tightenChecks(db);
             if (from < 4)
                 remindDates(db);
+            // Tables added by a later version, made as the current version
+            // makes them (after the rebuilds above, which they need not).
+            for (const TableDef& table : tables())
+                if (table.since > std::max(from, 1))
+                    for (const QString& sql : laterTableStatements(table))
+                        run(db, sql);
             run(db, QStringLiteral("PRAGMA user_version = %1").arg(Version));
         } catch (const DataError& e) {
             throw DataError(QStringLiteral("数据库从版本 %1 升级到版本 %2 时出错（%3）").arg(from).arg(Version).arg(e.text()));

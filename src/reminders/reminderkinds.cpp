@@ -6,6 +6,11 @@ namespace hb {
 
 namespace {
 
+QString notifiedColumn()
+{
+    return QStringLiteral("已通知");
+}
+
 // Columns from "field" or "field=caption" or "field=caption=format" texts.
 QList<ReminderColumn> columns(std::initializer_list<const char*> specs)
 {
@@ -110,10 +115,34 @@ QList<ReminderKind> makeKinds()
                       columns({"编号", "姓名", "手机号", "车号", "车型", "吨位", "发动机号", "车架号",
                                "挂靠费==0.00", "服务费到期日期"}),
                       true, QStringLiteral("cx12.fr3"), QString()};
+    // Every listing ends with the day the scheduled reminder texted the
+    // record about one of its current due dates.
+    for (ReminderKind& kind : k)
+        kind.columns << ReminderColumn{notifiedColumn(), QString(), QString()};
     return k;
 }
 
 } // namespace
+
+QString ReminderKind::id() const
+{
+    QString id = windowClass;
+    if (id.startsWith(u'T'))
+        id.remove(0, 1);
+    if (id.endsWith(QLatin1String("_form")))
+        id.chop(5);
+    return id;
+}
+
+QString ReminderKind::notifiedSql() const
+{
+    QStringList dates;
+    for (const TestedDate& d : tested)
+        dates << QStringLiteral("(t.日期项='%1' and t.到期日期=%2.%1)").arg(d.column, table);
+    return QStringLiteral("(select substr(max(t.时间),1,10) from YW_TX t where t.种类='%1' and t.档案序列号=%2.序列号 "
+                          "and t.状态<>'发送中' and (%3)) as %4")
+        .arg(id(), table, dates.join(QStringLiteral(" or ")), notifiedColumn());
+}
 
 QString ReminderKind::conditions() const
 {
@@ -127,8 +156,9 @@ QString ReminderKind::selectList() const
 {
     QStringList fields{QStringLiteral("序列号")};
     for (const ReminderColumn& c : columns)
-        if (!fields.contains(c.field))
+        if (!fields.contains(c.field) && c.field != notifiedColumn())
             fields << c.field;
+    fields << notifiedSql();
     return fields.join(QLatin1Char(','));
 }
 

@@ -43,8 +43,13 @@ struct ReminderKind {
     QString templateFile;    // print template under Report/
     QString sheetTitle;      // spreadsheet sheet title; empty: no export
 
+    // The kind's short id, used by the automatic reminders (Tcx1_form: cx1).
+    QString id() const;
     // Every tested column within its pair of parameters, joined with "or".
     QString conditions() const;
+    // The computed column 已通知: the day a notice of the automatic reminders
+    // went out about one of the record's current due dates, NULL when none.
+    QString notifiedSql() const;
     // The fields the listing reads: the record's key and the grid's columns,
     // which are also the columns its printout shows (the export reads every
     // column again). A vehicle record has some

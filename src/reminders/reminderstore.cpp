@@ -3,7 +3,7 @@
 #include "app/appstate.h"
 #include "data/query.h"
 #include "reminders/reminderkinds.h"
-#include "sms/sendlist.h"
+#include "sms/smsstore.h"
 #include "util/error.h"
 
 #include <QHash>

@@ -9,6 +9,7 @@
 #include "practitioners/cyry_fr.h"
 #include "reminders/cx_fr.h"
 #include "reminders/reminderkinds.h"
+#include "reminders/remind_fr.h"
 #include "shell/about_fr.h"
 #include "shell/config_fr.h"
 #include "shell/lock_fr.h"
@@ -92,6 +93,7 @@ QHash<QString, Command> makeTable()
          }},
         {QStringLiteral("N28"), window<Tup_form>()},
         {QStringLiteral("N14"), restoreData},
+        {QStringLiteral("N44"), window<Tremind_form>()},
     };
     // Every reminder kind opens its window from its menu item (and the
     // toolbar button that follows that item).

@@ -1,7 +1,9 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace hb {
 
@@ -56,6 +58,14 @@ private:
     data::Database& db_;
     const SendWindowKind& kind_;
 };
+
+// Empties the send list DM_DXB and fills it with the rows of select, in one
+// transaction: either the new rows stand or the old ones stay. select gives
+// 选择, 类别, 车号, 姓名 and 手机号 in this order, e.g.
+//   "select 0,'保险到期',车号,姓名,手机号 from carinfo where 到期时间 between :d1 and :d2"
+// with its named parameters in params. Returns the rows added; throws
+// hb::Error (nothing changed) when a statement fails.
+int refillSendList(data::Database& db, const QString& select, const QHash<QString, QVariant>& params = {});
 
 // Message templates (DM_SMS), in the order they were added.
 namespace templates {

@@ -24,6 +24,16 @@ int node(const char* item)
     return menuTable()[size_t(menuIndex(QString::fromLatin1(item)))].position;
 }
 
+// The node of the rights tree that a rights position belongs to.
+int nodeAt(int position)
+{
+    const RightsTree tree;
+    for (int n = 0; n < tree.count(); ++n)
+        if (RightsTree::position(n) == position)
+            return n;
+    return -1;
+}
+
 QString withOnes(const QList<int>& positions)
 {
     QString s(rightsNodeCount(), QLatin1Char('0'));
@@ -82,6 +92,12 @@ private slots:
         QTest::newRow("longer string ignored")
             << QString(n + 5, QLatin1Char('1')) << QList<int>{} << 0 << QString(n, QLatin1Char('1'));
         QTest::newRow("root alone") << QStringLiteral("1") << QList<int>{} << 0 << withOnes({1});
+        // A string stored before 自动提醒 existed grants it nothing; once
+        // saved it says so at its own position, after all the others.
+        QTest::newRow("stored before 自动提醒")
+            << QString(44, QLatin1Char('1')) << QList<int>{} << 0 << QString(44, QLatin1Char('1')) + QLatin1Char('0');
+        QTest::newRow("自动提醒 ticks its menu")
+            << QString() << QList<int>{node("N44")} << 0 << withOnes({node("N10"), node("N44")});
     }
     void rightsStrings()
     {
@@ -90,12 +106,12 @@ private slots:
         QFETCH(int, all);
         QFETCH(QString, saved);
         RightsTree tree;
-        QCOMPARE(tree.count(), 44);
+        QCOMPARE(tree.count(), 45);
         tree.load(stored);
         if (all)
             tree.setAll(all > 0);
         for (int k : tick)
-            tree.set(k - 1, true);
+            tree.set(nodeAt(k), true);
         QCOMPARE(tree.rightsString(), saved);
     }
 
@@ -103,11 +119,11 @@ private slots:
     {
         RightsTree tree;
         QCOMPARE(tree.state(0), RightsTree::State::NoBox);
-        tree.set(node("N2") - 1, true);
-        QCOMPARE(tree.state(node("N1") - 1), RightsTree::State::Partly);
-        QCOMPARE(tree.caption(node("N1") - 1), QStringLiteral("基本参数(&B)"));
-        tree.set(node("N1") - 1, true);
-        QCOMPARE(tree.state(node("N9") - 1), RightsTree::State::Ticked);
+        tree.set(nodeAt(node("N2")), true);
+        QCOMPARE(tree.state(nodeAt(node("N1"))), RightsTree::State::Partly);
+        QCOMPARE(tree.caption(nodeAt(node("N1"))), QStringLiteral("基本参数(&B)"));
+        tree.set(nodeAt(node("N1")), true);
+        QCOMPARE(tree.state(nodeAt(node("N9"))), RightsTree::State::Ticked);
     }
 
     // The editor's ticks, saved and read back by the login, show exactly
@@ -115,8 +131,8 @@ private slots:
     void rightsRoundTrip()
     {
         RightsTree tree;
-        tree.set(node("N6") - 1, true);
-        tree.set(node("N19") - 1, true);
+        tree.set(nodeAt(node("N6")), true);
+        tree.set(nodeAt(node("N19")), true);
         QCOMPARE(store->saveRights(QStringLiteral("wang"), tree.rightsString()), 1);
         const auto visible = menuVisibility(store->rightsOf(QStringLiteral("wang")));
         QStringList shown;

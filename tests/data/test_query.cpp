@@ -462,6 +462,27 @@ private slots:
         QVERIFY(!q.isActive());
         QVERIFY_THROWS_EXCEPTION(data::DataError, q.open());
     }
+
+    // An export re-runs a listing with every column of its table: the select
+    // list ends at the first "from" outside parentheses and quotes.
+    void selectingAllColumns_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("all");
+        QTest::newRow("plain") << "select a,b from t where a=1" << "select * from t where a=1";
+        QTest::newRow("subquery column")
+            << "select a,(select max(x) from u where u.k=t.k) as m from t where a=1" << "select * from t where a=1";
+        QTest::newRow("from in a quoted text") << "select 'x from y' as q, a\nfrom t" << "select *\nfrom t";
+        QTest::newRow("upper case") << "SELECT a FROM t" << "SELECT * FROM t";
+        QTest::newRow("no select") << "update t set a=1" << "update t set a=1";
+    }
+
+    void selectingAllColumns()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, all);
+        QCOMPARE(data::selectingAllColumns(sql), all);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuery)

@@ -256,6 +256,14 @@ private slots:
         QStringList expected = objects;
         for (const QString& sql : data::schema::reminderIndexStatements())
             expected << QStringLiteral("index|%1|carinfo").arg(sql.section(QLatin1Char('"'), 1, 1));
+        // ... and the indexes of the tables later versions added.
+        for (const data::schema::TableDef& t : data::schema::tables()) {
+            if (t.since <= 2)
+                continue;
+            for (const QString& sql : data::schema::laterTableStatements(t))
+                if (sql.contains(QStringLiteral(" INDEX ")))
+                    expected << QStringLiteral("index|%1|%2").arg(sql.section(QLatin1Char('"'), 1, 1), QString::fromUtf8(t.name));
+        }
         std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return a.section(QLatin1Char('|'), 1, 1) < b.section(QLatin1Char('|'), 1, 1); // by name
         });

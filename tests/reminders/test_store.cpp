@@ -227,7 +227,8 @@ private slots:
             data::Query list(fx->dm().DataBase);
             ReminderStore(fx->dm().DataBase, k).prepare(list);
             QVERIFY(!list.isActive());
-            QVERIFY(!list.sql().contains(QStringLiteral(" where "), Qt::CaseInsensitive));
+            // Only the computed column 已通知 has a condition of its own.
+            QVERIFY(!list.sql().remove(k.notifiedSql()).contains(QStringLiteral(" where "), Qt::CaseInsensitive));
             QVERIFY(list.sql().endsWith(QStringLiteral(" from ") + k.table));
         }
     }
@@ -300,6 +301,11 @@ private slots:
         data::Query list(fx->dm().DataBase);
         ReminderStore(fx->dm().DataBase, k).list(list, ReminderPeriodKind::Week, Today, fx->state);
         for (const ReminderColumn& c : k.columns) {
+            QVERIFY2(list.columnIndex(c.field) >= 0, qPrintable(c.field));
+            // The printed lists keep their layout; the day of the automatic
+            // notice is shown on screen only.
+            if (c.field == QStringLiteral("已通知"))
+                continue;
             QVERIFY2(printed.contains(c.field), qPrintable(c.field));
             QVERIFY2(list.columnIndex(c.field) >= 0, qPrintable(c.field));
         }

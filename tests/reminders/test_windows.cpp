@@ -161,7 +161,8 @@ private slots:
         QStringList shown;
         for (int i = 0; i < grid->model()->columnCount(); ++i)
             shown << grid->model()->headerData(i, Qt::Horizontal).toString();
-        QCOMPARE(shown, headings.split(QLatin1Char(' ')));
+        // The last column is the day the automatic reminder texted the record.
+        QCOMPARE(shown, headings.split(QLatin1Char(' ')) << QStringLiteral("已通知"));
         // Nothing listed before a period button.
         QVERIFY(!w.list()->isActive());
         QCOMPARE(grid->model()->rowCount(), 0);

@@ -89,6 +89,7 @@ private slots:
         QTest::newRow("N28") << "N28" << 42;
         QTest::newRow("N29") << "N29" << 43;
         QTest::newRow("N27") << "N27" << 44;
+        QTest::newRow("N44") << "N44" << 45;
     }
 
     void rightsPositionsArePinned()
@@ -107,7 +108,7 @@ private slots:
             positions << e.position;
         std::sort(positions.begin(), positions.end());
         QList<int> expected;
-        for (int p = 2; p <= 44; ++p)
+        for (int p = 2; p <= 45; ++p)
             expected << p;
         QCOMPARE(positions, expected);
     }
@@ -140,7 +141,7 @@ private slots:
         for (const MenuEntry& e : menuTable())
             expected << e.item;
         QCOMPARE(items, expected);
-        QCOMPARE(rightsNodeCount(), 44);
+        QCOMPARE(rightsNodeCount(), 45);
         QCOMPARE(w.menuAction(QStringLiteral("N43"))->text(), QStringLiteral("管理费到期提醒"));
         QVERIFY(w.menuAction(QStringLiteral("N31"))->isSeparator());
     }
@@ -154,8 +155,10 @@ private slots:
 
         const QStringList allButtons{"SpeedButton2", "SpeedButton3", "SpeedButton1", "SpeedButton11", "SpeedButton6",
                                      "SpeedButton8", "SpeedButton4", "SpeedButton10", "SpeedButton16"};
-        QTest::newRow("all granted") << QString(44, QLatin1Char('1')) << QStringList{}
-                                     << QStringList{"N1", "N31", "N29", "A1", "N27"} << allButtons;
+        QTest::newRow("all granted") << QString(45, QLatin1Char('1')) << QStringList{}
+                                     << QStringList{"N1", "N31", "N29", "A1", "N27", "N44"} << allButtons;
+        QTest::newRow("a string of the first 44 positions does not grant a later command")
+            << QString(44, QLatin1Char('1')) << QStringList{"N44"} << QStringList{"N10", "N43", "A1", "N27"} << allButtons;
         QTest::newRow("empty string") << QString() << QStringList{"N1", "N2", "N3", "N4", "N10", "A1", "N27"}
                                       << QStringList{} << QStringList{"SpeedButton16"};
         QTest::newRow("top menu off, its item on") << granting({3}) << QStringList{"N1"} << QStringList{"N2"}
