@@ -27,9 +27,9 @@ bool elevenDigits(const QString& mobile)
            });
 }
 
-// The statement of a kind's due records: key, plate, name, mobile and every
-// tested date column.
-QString dueSql(const ReminderKind& kind)
+} // namespace
+
+QString NoticeStore::dueSql(const ReminderKind& kind)
 {
     QStringList fields{QStringLiteral("序列号"), kind.plateColumn.isEmpty() ? QStringLiteral("''") : kind.plateColumn,
                        kind.nameColumn, kind.mobileColumn};
@@ -37,6 +37,8 @@ QString dueSql(const ReminderKind& kind)
         fields << d.column;
     return QStringLiteral("select %1 from %2 where %3").arg(fields.join(u','), kind.table, kind.conditions());
 }
+
+namespace {
 
 void bindKeys(data::Query& q, const DueNotice& n)
 {

@@ -74,6 +74,10 @@ public:
     // keys, for due dates from low on.
     QStringList noticedKeys(const QString& kindId, const QDate& low) const;
 
+    // The statement that reads a kind's due records: key, plate, name,
+    // mobile and every tested date column, between the kind's parameters.
+    static QString dueSql(const ReminderKind& kind);
+
     // The notices sent, newest first, for the list of notices.
     void list(data::Query& query, const QDate& from, const QDate& to) const;
 

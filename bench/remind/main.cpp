@@ -1,0 +1,125 @@
+// The scheduled reminder command over a large archive:
+// - a run that finds nothing new to send (every due date already noticed),
+//   against the floor of reading the due rows of the nine kinds through
+//   sqlite3 (the same selects, the same columns);
+// - a run that texts n notices through the stand-in gateway on 127.0.0.1,
+//   against that gateway's own rate for bare requests. Every request waits
+//   100 ms first, as every send of the program does, so that wait is shown
+//   apart.
+//
+//   bench_remind [vehicles=20000] [notices=2000] [work folder=/tmp]
+#include "app/appstate.h"
+#include "app/dmp.h"
+#include "data/query.h"
+#include "demodata.h"
+#include "fakegateway.h"
+#include "floor.h"
+#include "reminders/noticestore.h"
+#include "reminders/reminderkinds.h"
+#include "reminders/remindrun.h"
+#include "reminders/remindsettings.h"
+#include "util/pub.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace hb;
+
+namespace {
+
+QTextStream out(stdout);
+
+// The floor of a run that finds nothing new: the due rows of every kind
+// stepped through sqlite3.
+int floorDue(bench::Floor& floor, const RemindSettings& settings, const QDate& today)
+{
+    int rows = 0;
+    for (const ReminderKind& kind : reminderKinds()) {
+        const RemindKindSettings* ks = settings.kind(kind.id());
+        QHash<QString, QString> params;
+        for (const TestedDate& d : kind.tested) {
+            params.insert(d.low, today.addDays(-365).toString(QStringLiteral("yyyy-MM-dd")));
+            params.insert(d.high, today.addDays(ks->leadDays).toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        rows += floor.run(NoticeStore::dueSql(kind), QString(), params);
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int vehicles = args.value(1, QStringLiteral("20000")).toInt();
+    const int wanted = args.value(2, QStringLiteral("2000")).toInt();
+    const QString base = args.value(3, QDir::tempPath());
+
+    QTemporaryDir dir(QDir(base).filePath(QStringLiteral("hbbench-XXXXXX")));
+    AppState state;
+    TDM dm(dir.path(), state);
+    dm.DataModuleCreate();
+    demodata::Options o;
+    o.vehicles = vehicles;
+    o.photoEvery = 0;
+    o.accounts = false;
+    demodata::fill(dm.DataBase, o);
+
+    FakeGateway gateway;
+    gateway.setBalance(1e9);
+    gateway.listen();
+    dm.settings().write(QList<IniFile::Entry>{{"ShortMsg", "url", gateway.url()},
+                                              {"ShortMsg", "IfMsgbal", pub::ScrambleText("1000", QLatin1String(pub::CipherKey))},
+                                              {"Remind", "enabled", "1"},
+                                              {"Remind", "hour", "0"}});
+    const RemindSettings settings = remind::read(dm.settings(), nullptr);
+    const QDate today = QDate::currentDate();
+
+    // Every due date but the first n counts as noticed already.
+    NoticeStore store(dm.DataBase);
+    const DuePlan plan = store.due(settings, today, QStringLiteral("演示物流"));
+    const int n = std::min<int>(wanted, int(plan.send.size()));
+    for (int i = n; i < plan.send.size(); ++i) {
+        store.begin(plan.send[i], QDateTime::currentDateTime());
+        store.finish(plan.send[i], NoticeStore::sentState(), QDateTime::currentDateTime());
+    }
+    out << QStringLiteral("%1 vehicles, %2 notices due, %3 to send\n").arg(vehicles).arg(plan.send.size()).arg(n);
+    out.flush();
+
+    // The gateway's own rate: bare requests, no waiting.
+    const QString url = gateway.url() + QStringLiteral("/sys_port/gateway/?id=&pwd=&to=13900000000&content=x&time=");
+    QElapsedTimer t;
+    t.start();
+    const int bare = std::min(n, 500);
+    for (int i = 0; i < bare; ++i)
+        pub::HttpGetText(url, 30000);
+    const double gatewayMs = double(t.elapsed()) / std::max(bare, 1);
+
+    remind::Options options;
+    t.restart();
+    const remind::Outcome sent = remind::run(dm, options);
+    const double runMs = double(t.elapsed());
+    out << QStringLiteral("send run      %1 notices in %2 s (exit %3) | %4 requests/s | per request %5 ms = "
+                          "100 ms wait + gateway %6 ms + program %7 ms\n")
+               .arg(n)
+               .arg(runMs / 1000, 0, 'f', 1)
+               .arg(sent.exit)
+               .arg(n / (runMs / 1000), 0, 'f', 1)
+               .arg(runMs / std::max(n, 1), 0, 'f', 1)
+               .arg(gatewayMs, 0, 'f', 2)
+               .arg(runMs / std::max(n, 1) - 100 - gatewayMs, 0, 'f', 2);
+
+    bench::Floor floor(dm.DataBase.fileName());
+    const int dueRows = floorDue(floor, settings, today); // what both read
+    int rows = 0;
+    const bench::Pair idle = bench::compare(7, [&] { return floorDue(floor, settings, today); }, [] {}, [&] {
+        const remind::Outcome o = remind::run(dm, options);
+        return o.exit == remind::Done && o.lines.last().startsWith(QStringLiteral("没有需要发送")) ? dueRows : -1;
+    }, &rows);
+    bench::print(out, QStringLiteral("nothing new (nine kinds)"), rows, idle.floorMs, idle.oursMs);
+    return 0;
+}
