@@ -17,7 +17,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
-#include "widgets/numbers.h"
+#include "data/numbers.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "util/error.h"
 #include "util/pub.h"
 #include "util/text.h"
-#include "widgets/numbers.h"
+#include "data/numbers.h"
 
 namespace hb {
 

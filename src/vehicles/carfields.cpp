@@ -2,7 +2,7 @@
 
 #include "util/error.h"
 #include "widgets/datebox.h"
-#include "widgets/numbers.h"
+#include "data/numbers.h"
 #include "widgets/photobox.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "fixture.h"
 #include "util/error.h"
 #include "widgets/binder.h"
-#include "widgets/numbers.h"
+#include "data/numbers.h"
 
 #include <QLabel>
 #include <QLineEdit>

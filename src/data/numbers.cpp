@@ -1,4 +1,4 @@
-#include "widgets/numbers.h"
+#include "data/numbers.h"
 
 #include "data/database.h"
 
