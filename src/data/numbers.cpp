@@ -1,6 +1,7 @@
 #include "data/numbers.h"
 
 #include "data/database.h"
+#include "data/money.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -9,26 +10,84 @@ namespace hb {
 
 namespace numbers {
 
+namespace {
+
+const QRegularExpression& decimal()
+{
+    static const QRegularExpression re(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+    return re;
+}
+
+bool refuse(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+QString outOfRange(double limit)
+{
+    return QStringLiteral("超出范围（绝对值不能大于 %1）").arg(QString::number(limit, 'f', 0));
+}
+
+} // namespace
+
+bool parseMoney(const QString& text, qint64* units, QString* why)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return refuse(why, QStringLiteral("不能为空"));
+    const QRegularExpressionMatch m = decimal().match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return refuse(why, QStringLiteral("不是有效的数字"));
+    QString whole = m.captured(2);
+    const QString fraction = m.captured(3);
+    if (fraction.size() > 4)
+        return refuse(why, QStringLiteral("最多只能有四位小数（金额精确到 0.0001）"));
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.size() > 12)
+        return refuse(why, outOfRange(MoneyLimit));
+    // At most 12 + 4 digits: no overflow.
+    qint64 n = 0;
+    for (QChar c : whole)
+        n = n * 10 + (c.unicode() - u'0');
+    for (int i = 0; i < 4; ++i)
+        n = n * 10 + (i < fraction.size() ? fraction.at(i).unicode() - u'0' : 0);
+    if (n > qint64(MoneyLimit) * 10000)
+        return refuse(why, outOfRange(MoneyLimit));
+    *units = m.captured(1) == QLatin1String("-") ? -n : n;
+    return true;
+}
+
+qint64 readMoney(const QString& text, const QString& label)
+{
+    qint64 units = 0;
+    QString why;
+    if (!parseMoney(text, &units, &why))
+        throw data::DataError(QStringLiteral("%1：“%2”%3").arg(label, text, why));
+    return units;
+}
+
 bool parse(const QString& text, Kind kind, double* value, QString* why)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (kind == Kind::Money) {
+        qint64 units = 0;
+        if (!parseMoney(text, &units, why))
+            return false;
+        *value = data::money::amount(units);
+        return true;
+    }
     const QString t = text.trimmed();
-    auto refuse = [why](const QString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
     if (t.isEmpty())
-        return refuse(QStringLiteral("不能为空"));
-    if (!decimal.match(t).hasMatch())
-        return refuse(QStringLiteral("不是有效的数字"));
+        return refuse(why, QStringLiteral("不能为空"));
+    const QRegularExpressionMatch m = decimal().match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return refuse(why, QStringLiteral("不是有效的数字"));
     bool ok = false;
     double d = t.toDouble(&ok);
-    const double limit = kind == Kind::Money ? MoneyLimit : NumberLimit;
-    if (!ok || !std::isfinite(d) || std::fabs(d) > limit)
-        return refuse(QStringLiteral("超出范围（绝对值不能大于 %1）").arg(QString::number(limit, 'f', 0)));
-    if (kind == Kind::Money)
-        d = std::round(d * 10000.0) / 10000.0;
+    if (!ok || !std::isfinite(d) || std::fabs(d) > NumberLimit)
+        return refuse(why, outOfRange(NumberLimit));
     if (d == 0.0)
         d = 0.0; // no "-0"
     *value = d;
