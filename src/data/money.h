@@ -2,6 +2,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hb {
@@ -89,28 +90,39 @@ inline QString text(qint64 units)
 // number: a footer of amounts near 10^15 is exact to the cent.
 class Sum {
 public:
+    // Values beyond any column's range (a number the SQL console computed)
+    // are added as doubles beside the exact part.
+    static constexpr double WideLimit = 1e24;
+
     void add(double value)
     {
-        if (std::isfinite(value))
+        if (!std::isfinite(value))
+            return;
+        if (std::fabs(value) < WideLimit)
             units_ += wideUnits(value);
+        else
+            rest_ += value;
     }
-    Wide units() const { return units_; }
     // The nearest double to the total (exact to 1/10000 up to about 9·10^11).
     double value() const
     {
-        const double d = double(units_ / 10000) + double(units_ % 10000) / 10000.0;
+        const double d = double(units_ / 10000) + double(units_ % 10000) / 10000.0 + rest_;
         return d == 0.0 ? 0.0 : d;
     }
     // The total rounded half away from zero to 0..4 decimals, as a double.
     // For display use text(): a double cannot hold cents beyond about 9·10^13.
     double rounded(int decimals) const { return text(decimals).toDouble(); }
     // The exact total as decimal text with that many decimals (0..4).
-    QString text(int decimals) const { return money::text(units_, decimals); }
+    QString text(int decimals) const
+    {
+        return rest_ == 0 ? money::text(units_, decimals) : QString::number(value(), 'f', std::clamp(decimals, 0, 4));
+    }
     // The exact total, shortest ("100.1").
-    QString text() const { return shortText(units_); }
+    QString text() const { return rest_ == 0 ? shortText(units_) : QString::number(value(), 'f', 4); }
 
 private:
     Wide units_ = 0;
+    double rest_ = 0;
 };
 
 } // namespace money
