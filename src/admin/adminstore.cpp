@@ -1,6 +1,7 @@
 #include "admin/adminstore.h"
 
 #include "app/dmp.h"
+#include "data/keyedrows.h"
 #include "data/query.h"
 #include "util/pub.h"
 
@@ -106,7 +107,8 @@ QString AdminStore::rightsOf(const QString& code) const
 QString AdminStore::addUser(const UserFields& u)
 {
     data::Transaction t(db());
-    const QString serial = pub::RandomLetters(3);
+    // A serial another user already has is drawn again: the serial is the key.
+    const QString serial = data::KeyedRows(db(), QStringLiteral("USERS")).freshSerial([] { return pub::RandomLetters(3); });
     data::Query q(db());
     q.setSql(QStringLiteral("insert into USERS (序列号,助记码,姓名,口令,性别,权限,部门,岗位,修改档案) "
                             "values (:ser,:dm,:xm,'',:xb,'',:bm,:gw,:xg)"));
@@ -120,13 +122,37 @@ QString AdminStore::addUser(const UserFields& u)
 bool AdminStore::updateUser(const QString& serial, const UserFields& u)
 {
     data::Transaction t(db());
-    data::Query q(db());
-    q.setSql(QStringLiteral("update USERS set 助记码=:dm,姓名=:xm,性别=:xb,部门=:bm,岗位=:gw,修改档案=:xg where 序列号=:ser"));
-    q.setParam(QStringLiteral("ser"), serial);
-    bindUser(q, u);
-    const int n = q.execute();
+    data::Query stored(db());
+    stored.setSql(QStringLiteral("select * from USERS where 序列号=:ser"));
+    stored.setParam(QStringLiteral("ser"), serial);
+    stored.open();
+    if (stored.recordCount() == 0)
+        return false;
+    // Only what differs from the stored text is written: a value the editor
+    // shows unchanged (an empty 修改档案, a 性别 outside its list) stays as
+    // it is stored, NULL included.
+    const std::pair<const char*, QString> columns[] = {{"助记码", u.code},       {"姓名", u.name},
+                                                       {"性别", u.sex},         {"部门", u.department},
+                                                       {"岗位", u.post},        {"修改档案", u.mayEdit}};
+    QStringList sets;
+    QVariantList values;
+    for (const auto& [column, value] : columns) {
+        const QString name = QString::fromUtf8(column);
+        if (stored.text(name) == value)
+            continue;
+        sets << name + QStringLiteral("=:v%1").arg(sets.size());
+        values << value;
+    }
+    if (!sets.isEmpty()) {
+        data::Query q(db());
+        q.setSql(QStringLiteral("update USERS set %1 where 序列号=:ser").arg(sets.join(QLatin1Char(','))));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.setParam(QStringLiteral("v%1").arg(i), values[i]);
+        q.setParam(QStringLiteral("ser"), serial);
+        q.execute();
+    }
     t.commit();
-    return n > 0;
+    return true;
 }
 
 bool AdminStore::deleteUser(const QString& serial)

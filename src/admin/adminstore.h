@@ -36,9 +36,12 @@ public:
 
     UserFields user(const QString& serial) const;
     QString rightsOf(const QString& code) const;
-    // New user with an empty password and no rights; gives its serial.
+    // New user with an empty password and no rights; gives its serial (three
+    // letters, drawn again while another user has them).
     QString addUser(const UserFields& u);
-    // False when no row has this serial (deleted meanwhile).
+    // Writes the fields whose text differs from the stored one (a NULL reads
+    // as the empty text), so that an untouched save changes nothing. False
+    // when no row has this serial (deleted meanwhile).
     bool updateUser(const QString& serial, const UserFields& u);
     bool deleteUser(const QString& serial);
     // Rows changed.

@@ -8,7 +8,26 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 
+#include <QComboBox>
+
 namespace hb {
+
+namespace {
+
+// A stored value that is not one of the box's choices ("未知", an empty
+// 修改档案) is shown as an extra choice, so that a save without a change
+// keeps it instead of blanking it.
+void showChoice(QComboBox* box, const QString& value)
+{
+    int index = box->findText(value);
+    if (index < 0) {
+        box->addItem(value);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+} // namespace
 
 Tuseraed_form::Tuseraed_form(AppContext& ctx, const QString& mode, const QString& serial, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), mode_(mode), serial_(serial), ui(std::make_unique<Ui::Tuseraed_form>())
@@ -25,10 +44,10 @@ Tuseraed_form::Tuseraed_form(AppContext& ctx, const QString& mode, const QString
         u = {QString(), QString(), QStringLiteral("男"), QString(), QString(), QStringLiteral("不允许")};
     ui->suiEdit1->setText(u.code);
     ui->suiEdit2->setText(u.name);
-    ui->suiComboBox1->setCurrentIndex(ui->suiComboBox1->findText(u.sex));
+    showChoice(ui->suiComboBox1, u.sex);
     ui->suiComboBox2->setCurrentText(u.department);
     ui->suiComboBox3->setCurrentText(u.post);
-    ui->suiComboBox4->setCurrentIndex(ui->suiComboBox4->findText(u.mayEdit));
+    showChoice(ui->suiComboBox4, u.mayEdit);
 }
 
 Tuseraed_form::~Tuseraed_form() = default;

@@ -43,7 +43,7 @@ QString Users::rights(const QString& name) const
 {
     data::Query q(db_);
     q.setSql(QStringLiteral("select * from users where 姓名=:xm"));
-    q.setParam(QStringLiteral("xm"), name);
+    q.setParam(QStringLiteral("xm"), name.trimmed());
     q.open();
     return q.recordCount() > 0 ? q.text(QStringLiteral("权限")) : QString();
 }

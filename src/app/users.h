@@ -30,8 +30,9 @@ public:
     // trailing blanks; none when no row or more than one row matches.
     std::optional<LoginUser> check(const QString& name, const QString& password) const;
 
-    // 权限 of the first row with exactly this name (blanks not removed);
-    // empty when there is none.
+    // 权限 of the first row with this name, without leading and trailing
+    // blanks as check() reads it (a name typed with a blank logs in with its
+    // rights); empty when there is none.
     QString rights(const QString& name) const;
 
 private:

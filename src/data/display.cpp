@@ -91,16 +91,39 @@ QString groupThousands(const QString& s)
     return out;
 }
 
+QString withDecimals(QString s, int decimals)
+{
+    // Beyond the four decimals money keeps, the digits are zeros.
+    if (decimals > 4)
+        s += QString(decimals - 4, QLatin1Char('0'));
+    return s;
+}
+
 QString fixed(double v, int decimals)
 {
     // Rounded as the money it is: half away from zero from the exact
     // ten-thousandths, so that 2.675 shows 2.68 as a sum of it does.
     money::Sum exact;
     exact.add(v);
-    QString s = QString::number(exact.rounded(decimals), 'f', decimals);
-    if (s.startsWith(QLatin1Char('-')) && s.mid(1).toDouble() == 0)
-        s.remove(0, 1); // no "-0.00"
-    return s;
+    return withDecimals(exact.text(decimals), decimals);
+}
+
+// A text that is a plain decimal of at most four decimals ("123.4500", a
+// sum's exact text) in ten-thousandths, without a binary fraction between.
+bool exactUnits(const QString& text, money::Wide* units)
+{
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]{1,30})(?:\\.([0-9]{0,4}))?$"));
+    const QRegularExpressionMatch m = plain.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    money::Wide n = 0;
+    for (QChar c : m.captured(2))
+        n = n * 10 + (c.unicode() - u'0');
+    const QString fraction = m.captured(3);
+    for (int i = 0; i < 4; ++i)
+        n = n * 10 + (i < fraction.size() ? fraction.at(i).unicode() - u'0' : 0);
+    *units = m.captured(1) == QLatin1String("-") ? -n : n;
+    return true;
 }
 
 bool isNumberType(int type)
@@ -186,9 +209,11 @@ QString formatted(const QVariant& v, const QString& format)
     NumberFormat nf;
     if (parseNumberFormat(format, &nf)) {
         bool ok = isNumberType(type);
+        money::Wide units = 0;
+        const bool exact = type == QMetaType::QString && exactUnits(v.toString(), &units);
         const double d = ok ? v.toDouble() : (type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : 0.0);
-        if (ok && std::isfinite(d)) {
-            QString s = fixed(d, nf.maxDecimals);
+        if (exact || (ok && std::isfinite(d))) {
+            QString s = exact ? withDecimals(money::text(units, nf.maxDecimals), nf.maxDecimals) : fixed(d, nf.maxDecimals);
             for (int i = nf.maxDecimals; i > nf.minDecimals && s.endsWith(QLatin1Char('0')); --i)
                 s.chop(1);
             if (s.endsWith(QLatin1Char('.')))

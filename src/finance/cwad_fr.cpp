@@ -4,12 +4,13 @@
 
 #include "app/appstate.h"
 #include "app/dmp.h"
-#include "util/error.h"
+#include "data/money.h"
 #include "util/text.h"
 #include "vehicles/slcl_fr.h"
 #include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
+#include "widgets/refusedbox.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,41 +60,41 @@ void Tcwad_form::suiButton3Click()
     ui->suiEdit3->setFocus();
 }
 
-NewAccount Tcwad_form::readBoxes() const
+bool Tcwad_form::readBoxes(NewAccount* a)
 {
-    NewAccount a;
+    // Each amount is read once, here: a box that holds no amount is named
+    // and gets the focus with its text selected.
+    if (!readMoneyBox(this, ui->suiEdit4, u8("应收金额"), &a->receivable)
+        || !readMoneyBox(this, ui->suiEdit5, u8("已收金额"), &a->received))
+        return false;
     if (vehicle_)
-        a.vehicleSerial = vehicle_->serial;
-    a.plate = ui->suiEdit1->text();
-    a.name = ui->suiEdit2->text();
-    a.booked = ui->cxDateEdit1->date();
-    a.item = ui->suiEdit3->text();
-    a.receivable = ui->suiEdit4->text();
-    a.received = ui->suiEdit5->text();
-    a.deadline = ui->cxDateEdit2->date();
-    a.remarks = ui->suiMemo1->toPlainText();
-    a.handler = ui->suiEdit7->text();
-    return a;
+        a->vehicleSerial = vehicle_->serial;
+    a->plate = ui->suiEdit1->text();
+    a->name = ui->suiEdit2->text();
+    a->booked = ui->cxDateEdit1->date();
+    a->item = ui->suiEdit3->text();
+    a->deadline = ui->cxDateEdit2->date();
+    a->remarks = ui->suiMemo1->toPlainText();
+    a->handler = ui->suiEdit7->text();
+    return true;
 }
 
 void Tcwad_form::suiButton1Click()
 {
     if (!ui->cxDateEdit1->check(this) || !ui->cxDateEdit2->check(this))
         return;
-    const NewAccount account = readBoxes();
+    NewAccount account;
+    if (!readBoxes(&account))
+        return;
     // Checked before anything is written: a wrong box stores nothing.
     const QString problem = FinanceStore::accountProblem(account);
     if (!problem.isEmpty()) {
         msg::warning(this, problem);
         return;
     }
-    ui->suiEdit6->setText(FinanceStore::outstandingText(account.receivable, account.received));
-    try {
-        store_.addAccount(account);
-    } catch (const hb::Error& e) {
-        msg::error(this, e.text() + u8("\n账目没有保存。"));
+    ui->suiEdit6->setText(data::money::text(account.receivable - account.received));
+    if (!guardSave(this, u8("账目没有保存。"), [&] { store_.addAccount(account); }))
         return;
-    }
     msg::info(this, u8("保存成功！"));
     accept();
 }

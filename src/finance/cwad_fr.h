@@ -30,7 +30,8 @@ public:
 
 private:
     void FormCreate();
-    NewAccount readBoxes() const;
+    // False when an amount box holds no amount (the user was told).
+    bool readBoxes(NewAccount* account);
 
     AppContext& ctx_;
     std::unique_ptr<Ui::Tcwad_form> ui;

@@ -5,7 +5,6 @@
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/query.h"
-#include "util/error.h"
 #include "util/text.h"
 #include "widgets/binder.h"
 #include "widgets/datebox.h"
@@ -82,18 +81,19 @@ bool Tcwed_form::save()
     if (!valid)
         return false;
     bool posted = false;
-    try {
+    const bool saved = guardSave(this, u8("账目没有保存。"), [this, &posted] {
         store_.saveEdit(*ADOQuery1, [this, &posted] {
             DataSource1->post();
             posted = true;
         });
-    } catch (const hb::Error& e) {
+    });
+    if (!saved) {
         // A failure after the row was written shows the account as stored.
         if (posted) {
             FinanceStore::openRecord(*ADOQuery1, serial_);
             DataSource1->load();
         }
-        throw hb::Error(u8("账目没有保存：\n") + e.text());
+        return false;
     }
     DataSource1->load();
     return true;

@@ -5,7 +5,7 @@
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/display.h"
-#include "data/money.h"
+#include "data/numbers.h"
 #include "data/query.h"
 #include "finance/cwad_fr.h"
 #include "finance/cwed_fr.h"
@@ -18,7 +18,6 @@
 #include "widgets/gridselection.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
-#include "widgets/numbers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -216,9 +215,8 @@ void Tcwgl_form::suiButton2Click()
 // Amounts can be changed only while nothing has been received.
 void Tcwgl_form::editAccount()
 {
-    double received = 0;
-    const bool flag = numbers::parse(current_->received, numbers::Kind::Money, &received)
-                      && data::money::units(received) == 0;
+    qint64 received = 0;
+    const bool flag = numbers::parseMoney(current_->received, &received) && received == 0;
     openModal<Tcwed_form>(this, ctx_, current_->serial, flag);
     loaddb();
 }

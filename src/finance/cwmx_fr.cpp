@@ -4,12 +4,12 @@
 
 #include "app/dmp.h"
 #include "finance/accountform.h"
-#include "util/error.h"
 #include "util/text.h"
 #include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
+#include "widgets/refusedbox.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,21 +50,21 @@ void Tcwmx_form::suiEdit1Exit()
 
 void Tcwmx_form::suiButton1Click()
 {
-    const QString problem = FinanceStore::paymentProblem(ui->suiEdit1->text());
+    // The amount is read once, here; the store gets its ten-thousandths.
+    qint64 amount = 0;
+    const QString problem = FinanceStore::paymentProblem(ui->suiEdit1->text(), &amount);
     if (!problem.isEmpty()) {
         msg::warning(this, problem);
-        ui->suiEdit1->setFocus();
+        focusRefused(ui->suiEdit1);
         return;
     }
     if (!ui->cxDateEdit1->check(this))
         return;
     bool booked = false;
-    try {
-        booked = store_.bookPayment({account_.serial, ui->cxDateEdit1->date(), ui->suiEdit1->text(), ui->suiMemo1->toPlainText()});
-    } catch (const hb::Error& e) {
-        msg::error(this, e.text() + u8("\n本次收款没有保存。"));
+    if (!guardSave(this, u8("本次收款没有保存。"), [&] {
+            booked = store_.bookPayment({account_.serial, ui->cxDateEdit1->date(), amount, ui->suiMemo1->toPlainText()});
+        }))
         return;
-    }
     if (!booked) {
         msg::warning(this, FinanceStore::accountGone());
         return;

@@ -1,14 +1,14 @@
 #include "finance/financestore.h"
 
-#include "data/keyedrows.h"
 #include "app/dmp.h"
 #include "data/display.h"
+#include "data/keyedrows.h"
 #include "data/money.h"
+#include "data/numbers.h"
 #include "data/query.h"
 #include "util/error.h"
 #include "util/pub.h"
 #include "util/text.h"
-#include "widgets/numbers.h"
 
 namespace hb {
 
@@ -19,9 +19,18 @@ QVariant dateOrNull(const QDate& d)
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
-qint64 unitsOf(const QString& text, const QString& label)
+// Ten-thousandths an account column can take.
+constexpr qint64 MoneyLimitUnits = qint64(numbers::MoneyLimit) * 10000;
+
+bool inMoneyRange(qint64 units)
 {
-    return data::money::units(FinanceStore::amount(text, label));
+    return units >= -MoneyLimitUnits && units <= MoneyLimitUnits;
+}
+
+QString outOfRange(const QString& box, const char* column, qint64 units)
+{
+    return u8("%1：%2将为 %3，超出范围（绝对值不能大于 %4）")
+        .arg(box, u8(column), data::money::text(units), QString::number(numbers::MoneyLimit, 'f', 0));
 }
 
 } // namespace
@@ -50,28 +59,23 @@ QString FinanceStore::accountGone()
     return u8("找不到这个账目（可能已被作废），本次收款没有保存！");
 }
 
-double FinanceStore::amount(const QString& text, const QString& label)
+qint64 FinanceStore::amount(const QString& text, const QString& label)
 {
-    return numbers::read(text, label, numbers::Kind::Money);
+    return numbers::readMoney(text, label);
 }
 
 QString FinanceStore::outstandingText(const QString& receivable, const QString& received)
 {
-    const qint64 units = unitsOf(receivable, u8("应收金额")) - unitsOf(received, u8("已收金额"));
-    return data::display::text(data::money::amount(units));
+    return data::money::text(amount(receivable, u8("应收金额")) - amount(received, u8("已收金额")));
 }
 
 QString FinanceStore::accountProblem(const NewAccount& a)
 {
-    qint64 receivable = 0;
-    qint64 received = 0;
-    try {
-        receivable = unitsOf(a.receivable, u8("应收金额"));
-        received = unitsOf(a.received, u8("已收金额"));
-    } catch (const hb::Error& e) {
-        return e.text();
-    }
-    if (a.plate.trimmed().isEmpty() || a.item.trimmed().isEmpty() || received < 0 || receivable - received < 0)
+    if (!inMoneyRange(a.receivable))
+        return outOfRange(u8("应收金额"), "应收金额", a.receivable);
+    if (!inMoneyRange(a.received))
+        return outOfRange(u8("已收金额"), "已收金额", a.received);
+    if (a.plate.trimmed().isEmpty() || a.item.trimmed().isEmpty() || a.received < 0 || a.receivable - a.received < 0)
         return wrongEntries();
     if (!a.booked.isValid())
         return u8("记账时间不是有效的日期，不能进行添加！");
@@ -83,8 +87,8 @@ QString FinanceStore::addAccount(const NewAccount& a)
     const QString problem = accountProblem(a);
     if (!problem.isEmpty())
         throw hb::Error(problem);
-    const qint64 receivable = unitsOf(a.receivable, u8("应收金额"));
-    const qint64 received = unitsOf(a.received, u8("已收金额"));
+    const qint64 receivable = a.receivable;
+    const qint64 received = a.received;
     const qint64 outstanding = receivable - received;
 
     // The row and its log entry are stored together or not at all.
@@ -107,27 +111,28 @@ QString FinanceStore::addAccount(const NewAccount& a)
     q.setParam(QStringLiteral("bz"), a.remarks);
     q.setParam(QStringLiteral("czy"), a.handler);
     q.execute();
-    dm_.writeLog(u8("新增还款信息，车号：") + a.plate + u8(" 应收金额：") + a.receivable + u8(" 实收金额：") + a.received
-                 + u8(" 未收金额：") + data::display::text(data::money::amount(outstanding)));
+    // The amounts as stored.
+    dm_.writeLog(u8("新增还款信息，车号：") + a.plate + u8(" 应收金额：") + data::money::text(receivable)
+                 + u8(" 实收金额：") + data::money::text(received) + u8(" 未收金额：") + data::money::text(outstanding));
     transaction.commit();
     return serial;
 }
 
 bool FinanceStore::exceedsOutstanding(const QString& outstanding, const QString& amount)
 {
-    double shown = 0;
-    double typed = 0;
-    if (!numbers::parse(outstanding, numbers::Kind::Money, &shown) || !numbers::parse(amount, numbers::Kind::Money, &typed))
+    qint64 shown = 0;
+    qint64 typed = 0;
+    if (!numbers::parseMoney(outstanding, &shown) || !numbers::parseMoney(amount, &typed))
         return false;
-    return data::money::units(shown) < data::money::units(typed);
+    return shown < typed;
 }
 
-QString FinanceStore::paymentProblem(const QString& amountText)
+QString FinanceStore::paymentProblem(const QString& amountText, qint64* units)
 {
     if (amountText == QLatin1String("0"))
         return zeroPayment();
     try {
-        amount(amountText, u8("本次收款"));
+        *units = amount(amountText, u8("本次收款"));
     } catch (const hb::Error& e) {
         return e.text();
     }
@@ -151,12 +156,11 @@ bool FinanceStore::isStored(const QString& serial)
 
 bool FinanceStore::bookPayment(const NewPayment& p)
 {
-    const QString problem = paymentProblem(p.amount);
-    if (!problem.isEmpty())
-        throw hb::Error(problem);
     if (!p.date.isValid())
         throw hb::Error(u8("收款时间不是有效的日期，本次收款没有保存！"));
-    const qint64 amount = unitsOf(p.amount, u8("本次收款"));
+    if (!inMoneyRange(p.amount))
+        throw hb::Error(outOfRange(u8("本次收款"), "本次收款", p.amount));
+    const qint64 amount = p.amount;
 
     // The payment and both changes of its account happen together or not at all.
     data::Transaction transaction(dm_.DataBase);
@@ -173,7 +177,13 @@ bool FinanceStore::bookPayment(const NewPayment& p)
     q.setParam(QStringLiteral("bz"), p.remarks);
     q.execute();
 
+    // Refused before anything is written: the engine's own check would
+    // only say "CHECK constraint failed".
     const qint64 received = account->received + amount;
+    if (!inMoneyRange(received))
+        throw hb::Error(outOfRange(u8("本次收款"), "已收金额", received));
+    if (!inMoneyRange(account->receivable - received))
+        throw hb::Error(outOfRange(u8("本次收款"), "未收金额", account->receivable - received));
     data::Query update(dm_.DataBase);
     update.add(QStringLiteral("update DM_CWGL set 已收金额=:ys2 where rowid=:id"));
     update.setParam(QStringLiteral("ys2"), data::money::amount(received));
@@ -187,7 +197,7 @@ bool FinanceStore::bookPayment(const NewPayment& p)
     update.setParam(QStringLiteral("id"), account->rowid);
     update.execute();
 
-    dm_.writeLog(u8("新增明细信息，收款时间：") + data::display::date(p.date) + u8(" 本次收款：") + p.amount);
+    dm_.writeLog(u8("新增明细信息，收款时间：") + data::display::date(p.date) + u8(" 本次收款：") + data::money::text(amount));
     transaction.commit();
     return true;
 }
@@ -228,6 +238,8 @@ void FinanceStore::saveEdit(data::Query& record, const std::function<void()>& po
     if (!record.eof()) {
         const qint64 outstanding = data::money::units(record.field(u8("应收金额")).toDouble())
                                    - data::money::units(record.field(u8("已收金额")).toDouble());
+        if (!inMoneyRange(outstanding))
+            throw hb::Error(outOfRange(u8("应收金额、已收金额"), "未收金额", outstanding));
         record.edit();
         try {
             record.setField(u8("未收金额"), data::money::amount(outstanding));

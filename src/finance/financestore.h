@@ -26,15 +26,16 @@ struct CurrentAccount {
     QString outstanding;   // 未收金额
 };
 
-// What the new-account window hands over. The amounts are the boxes' texts.
+// What the new-account window hands over. The amounts are exact
+// ten-thousandths, parsed once from the boxes by the window.
 struct NewAccount {
     QString vehicleSerial; // the vehicle picked in the window; empty when none
     QString plate;         // 车号
     QString name;          // 姓名
     QDate booked;          // 记账时间
     QString item;          // 业务项目
-    QString receivable;    // 应收金额
-    QString received;      // 已收金额
+    qint64 receivable = 0; // 应收金额, ten-thousandths
+    qint64 received = 0;   // 已收金额
     QDate deadline;        // 收款期限
     QString remarks;       // 备注
     QString handler;       // 经办人
@@ -42,10 +43,10 @@ struct NewAccount {
 
 // What the payment window hands over.
 struct NewPayment {
-    QString account; // 上级序列号: the account clicked in the finance window
-    QDate date;      // 收款时间
-    QString amount;  // 本次收款 as typed
-    QString remarks; // 备注
+    QString account;   // 上级序列号: the account clicked in the finance window
+    QDate date;        // 收款时间
+    qint64 amount = 0; // 本次收款, ten-thousandths
+    QString remarks;   // 备注
 };
 
 // The rules of the receivable accounts (DM_CWGL) and their payments
@@ -63,9 +64,10 @@ public:
     static QString paymentAboveOutstanding(); // "本次收款不能大于未收款！"
     static QString accountGone();       // the account was voided meanwhile
 
-    // An amount box's value; throws data::DataError naming the box by label
-    // when the text is no amount.
-    static double amount(const QString& text, const QString& label);
+    // An amount box's value in ten-thousandths; throws data::DataError
+    // naming the box by label when the text is no amount (more than four
+    // decimals included).
+    static qint64 amount(const QString& text, const QString& label);
 
     // Receivable minus received as the shortest decimal text (100 and 0.5
     // give "99.5"); throws data::DataError naming the box that holds no
@@ -73,9 +75,9 @@ public:
     static QString outstandingText(const QString& receivable, const QString& received);
 
     // Empty when the new account can be stored; else the message for the
-    // user: a box that holds no amount, named, or wrongEntries() when the
-    // vehicle number or business item is empty or the received or
-    // outstanding amount is below 0.
+    // user: wrongEntries() when the vehicle number or business item is empty
+    // or the received or outstanding amount is below 0, or an amount out of
+    // range, named.
     static QString accountProblem(const NewAccount& account);
 
     // Stores the account with a new serial, the outstanding amount computed
@@ -89,14 +91,17 @@ public:
     // is no amount.
     static bool exceedsOutstanding(const QString& outstanding, const QString& amount);
 
-    // Empty when the payment can be booked; else the message: zeroPayment()
-    // for exactly "0", or the box named when it holds no amount.
-    static QString paymentProblem(const QString& amount);
+    // Reads the typed payment once: empty with *units set when it can be
+    // booked; else the message: zeroPayment() for exactly "0", or the box
+    // named when it holds no amount.
+    static QString paymentProblem(const QString& amountText, qint64* units);
 
     // Books the payment: its row, 已收金额 grown by the amount, 未收金额
-    // recomputed, and the log entry "新增明细信息，…", all in one transaction.
-    // False, with nothing stored, when the account is not stored (voided
-    // meanwhile). Throws hb::Error with paymentProblem() when there is one.
+    // recomputed, and the log entry "新增明细信息，…" stating the stored
+    // amount, all in one transaction. False, with nothing stored, when the
+    // account is not stored (voided meanwhile). Throws hb::Error, with
+    // nothing stored, for an invalid date or when the account's amounts
+    // would leave the money range.
     bool bookPayment(const NewPayment& payment);
 
     // Deletes the one account with this serial and writes the log entry

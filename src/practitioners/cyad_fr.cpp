@@ -5,13 +5,14 @@
 #include "app/dmp.h"
 #include "practitioners/placeholder.h"
 #include "util/error.h"
+#include "util/text.h"
 #include "vehicles/image_fr.h"
 #include "vehicles/slcl_fr.h"
 #include "widgets/datebox.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
-#include "util/text.h"
+#include "widgets/refusedbox.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -92,18 +93,13 @@ void Tcyad_form::suiButton1Click()
     const QString problem = PractitionerStore::ageProblem(ui->suiEdit4->text());
     if (!problem.isEmpty()) {
         msg::warning(this, problem);
-        ui->suiEdit4->setFocus();
-        ui->suiEdit4->selectAll();
+        focusRefused(ui->suiEdit4);
         return;
     }
     if (!ui->cxDateEdit1->check(this) || !ui->cxDateEdit2->check(this))
         return;
-    try {
-        store_.add(readBoxes());
-    } catch (const hb::Error& e) {
-        msg::error(this, e.text() + u8("\n从业人员信息没有保存。"));
+    if (!guardSave(this, u8("从业人员信息没有保存。"), [this] { store_.add(readBoxes()); }))
         return;
-    }
     msg::info(this, u8("保存成功！"));
     accept();
 }

@@ -6,6 +6,7 @@
 #include "app/dmp.h"
 #include "data/query.h"
 #include "util/error.h"
+#include "util/text.h"
 #include "vehicles/image_fr.h"
 #include "vehicles/slcl_fr.h"
 #include "widgets/binder.h"
@@ -13,7 +14,7 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
-#include "util/text.h"
+#include "widgets/refusedbox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -102,8 +103,7 @@ void Tcyed_form::suiButton1Click()
         const QString problem = PractitionerStore::ageProblem(ui->suiDBEdit3->text());
         if (!problem.isEmpty()) {
             msg::warning(this, problem);
-            ui->suiDBEdit3->setFocus();
-            ui->suiDBEdit3->selectAll();
+            focusRefused(ui->suiDBEdit3);
             return;
         }
     }
@@ -111,17 +111,17 @@ void Tcyed_form::suiButton1Click()
         return;
     // The boxes and the vehicle are saved together or not at all.
     bool posted = false;
-    try {
-        store_.saveEdit(*ADOQuery1, [this, &posted] {
-            DataSource1->post();
-            posted = true;
-        }, vehicle_);
-    } catch (const hb::Error& e) {
+    if (!guardSave(this, u8("从业人员信息没有保存。"), [this, &posted] {
+            store_.saveEdit(*ADOQuery1, [this, &posted] {
+                DataSource1->post();
+                posted = true;
+            }, vehicle_);
+        })) {
         // A value the database refused leaves the input in the boxes; a
         // failure after the row was written shows the record as stored.
         if (posted)
             openRecord();
-        throw hb::Error(u8("从业人员信息没有保存：\n") + e.text());
+        return;
     }
     msg::info(this, u8("保存成功！"));
     accept();

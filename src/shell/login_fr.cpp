@@ -84,7 +84,7 @@ void Tlogin_Form::suiButton1Click()
     accept();
 }
 
-// The rights are looked up by the name as typed, not trimmed.
+// The rights are looked up by the name as the password check read it.
 void Tlogin_Form::loadright()
 {
     rights_ = Users(ctx_.dm.DataBase).rights(ui->suiComboBox1->currentText());

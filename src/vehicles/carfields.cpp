@@ -1,8 +1,9 @@
 #include "vehicles/carfields.h"
 
+#include "data/numbers.h"
+#include "data/schema.h"
 #include "util/error.h"
 #include "widgets/datebox.h"
-#include "widgets/numbers.h"
 #include "widgets/photobox.h"
 
 #include <QComboBox>
@@ -39,7 +40,7 @@ const Field table[] = {
 
     {"车号", "主车车号", "suiComboBox1", E::Text, "", A::Reset, L::Plates, 9, "suiDBEdit7"},
     {"车型", "车辆厂牌", "suiComboBox2", E::Text, "", A::Reset, L::Brands, 0, "suiDBEdit8"},
-    {"吨位", "吨位", "suiEdit6", E::Number, "0", A::Reset, L::None, 0, "suiDBEdit9"},
+    {"吨位", "主车吨位", "suiEdit6", E::Number, "0", A::Reset, L::None, 0, "suiDBEdit9"},
     {"颜色", "颜色", "suiComboBox5", E::Text, "", A::Keep, L::Colours, 0, "suiDBEdit15"},
     {"发动机号", "发动机号", "suiEdit7", E::Text, "", A::Reset, L::None, 50, "suiDBEdit10"},
     {"车架号", "车架号", "suiEdit8", E::Text, "", A::Reset, L::None, 50, "suiDBEdit11"},
@@ -49,12 +50,12 @@ const Field table[] = {
     {"营运证年审日期", "营运证年审日期", "cxDateEdit3", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit3"},
     {"所属公司1", "交强险所属公司", "suiComboBox10", E::Text, "", A::Keep, L::Insurers, 9, "suiDBEdit18"},
     {"交强单号", "交强险单号", "suiEdit10", E::Text, "", A::Keep, L::None, 0, "suiDBEdit34"},
-    {"保险金额1", "保险金额", "suiEdit12", E::Number, "0.00", A::Reset, L::None, 0, "suiDBEdit20"},
-    {"到期时间", "到期时间", "cxDateEdit6", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit7"},
+    {"保险金额1", "交强险保险金额", "suiEdit12", E::Number, "0.00", A::Reset, L::None, 0, "suiDBEdit20"},
+    {"到期时间", "交强险到期时间", "cxDateEdit6", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit7"},
     {"所属公司2", "商业险所属公司", "suiComboBox14", E::Text, "", A::Reset, L::Insurers, 9, "suiDBEdit23"},
     {"商业保险单号", "商业险单号", "suiEdit11", E::Text, "", A::Keep, L::None, 0, "suiDBEdit21"},
-    {"保险金额2", "保险金额", "suiEdit16", E::Number, "0.00", A::Reset, L::None, 0, "suiDBEdit25"},
-    {"到期日期", "到期日期", "cxDateEdit7", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit6"},
+    {"保险金额2", "商业险保险金额", "suiEdit16", E::Number, "0.00", A::Reset, L::None, 0, "suiDBEdit25"},
+    {"到期日期", "商业险到期日期", "cxDateEdit7", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit6"},
 
     {"挂车号", "挂车车号", "suiComboBox3", E::Text, "", A::Reset, L::Plates, 10, "suiDBEdit27"},
     {"车型挂", "挂车车辆厂牌", "suiComboBox4", E::Text, "", A::Reset, L::Brands, 0, "suiDBEdit28"},
@@ -67,8 +68,8 @@ const Field table[] = {
     {"营运证年审日期挂", "挂车营运证年审日期", "cxDateEdit10", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit10"},
     {"所属公司挂2", "挂车商业险所属公司", "suiComboBox24", E::Text, "", A::Reset, L::Insurers, 9, "suiDBEdit42"},
     {"商业保险单号挂", "挂车商业险单号", "suiEdit14", E::Text, "", A::Keep, L::None, 0, "suiDBEdit35"},
-    {"保险金额挂2", "挂车保险金额", "suiEdit26", E::Number, "0.00", A::Reset, L::None, 0, "suiDBEdit44"},
-    {"到期日期挂", "挂车到期日期", "cxDateEdit14", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit14"},
+    {"保险金额挂2", "挂车商业险保险金额", "suiEdit26", E::Number, "0.00", A::Reset, L::None, 0, "suiDBEdit44"},
+    {"到期日期挂", "挂车商业险到期日期", "cxDateEdit14", E::Date, "", A::Keep, L::None, 0, "cxDBDateEdit14"},
 
     {"人员综合险单号", "人员险所属公司", "suiComboBox27", E::Text, "", A::Reset, L::Insurers, 9, "suiDBEdit46"},
     {"人员综合险金额", "人员险金额", "suiEdit28", E::Number, "0.00", A::Reset, L::None, 0, "suiDBEdit47"},
@@ -106,6 +107,16 @@ QString wrongValue(const Field& field, const QString& text, const QString& what)
 }
 
 } // namespace
+
+bool isMoney(const Field& field)
+{
+    for (const data::schema::TableDef& t : data::schema::tables())
+        if (qstrcmp(t.name, "carinfo") == 0)
+            for (const data::schema::Col& c : t.cols)
+                if (qstrcmp(c.name, field.column) == 0)
+                    return c.kind == data::schema::Money;
+    return false;
+}
 
 std::span<const Field> fields()
 {
@@ -191,7 +202,8 @@ QVariant entryValue(const Field& field, const QWidget* box)
     case Entry::Memo:
         return boxText(box);
     case Entry::Number:
-        return numbers::read(boxText(box), QString::fromUtf8(field.label));
+        return isMoney(field) ? numbers::read(boxText(box), QString::fromUtf8(field.label), numbers::Kind::Money)
+                              : numbers::read(boxText(box), QString::fromUtf8(field.label));
     case Entry::Date:
     case Entry::BoxText: {
         const auto* d = qobject_cast<const DateBox*>(box);

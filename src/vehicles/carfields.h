@@ -50,7 +50,12 @@ struct Field {
     bool alsoOnEdit = false;          // and the edit window keeps alsoColumn in step with it
 };
 
+// Every label names one box: no two fields share one.
 std::span<const Field> fields();
+
+// True for a money column (kept to 1/10000, at most 1e11): its box takes the
+// money rule.
+bool isMoney(const Field& field);
 
 // Data-dictionary categories of the pick lists; the colours are fixed.
 QString category(List list);

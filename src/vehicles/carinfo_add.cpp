@@ -12,6 +12,7 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
+#include "widgets/refusedbox.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -104,7 +105,7 @@ bool Tcarinfo_add::readBoxes(NewVehicle* vehicle)
             v = carfields::entryValue(f, b);
         } catch (const hb::Error& e) {
             msg::error(this, WrongData + QStringLiteral("\n") + e.text());
-            b->setFocus();
+            focusRefused(b);
             return false;
         }
         if (f.entry == Entry::ArchiveNumber) {

@@ -5,7 +5,6 @@
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/query.h"
-#include "util/error.h"
 #include "vehicles/carfields.h"
 #include "vehicles/image_fr.h"
 #include "widgets/binder.h"
@@ -29,6 +28,10 @@ Tcarinfo_edit::Tcarinfo_edit(AppContext& ctx, QWidget* parent)
     for (const carfields::Field& f : carfields::fields()) {
         QWidget* b = findChild<QWidget*>(QString::fromUtf8(f.editBox));
         const QString column = QString::fromUtf8(f.column);
+        // Messages name the box as the entry window does: the tractor's and
+        // the trailer's boxes apart.
+        if (b)
+            b->setAccessibleName(QString::fromUtf8(f.label));
         if (auto* d = qobject_cast<DateBox*>(b))
             DataSource1->bind(d, column);
         else if (auto* e = qobject_cast<QLineEdit*>(b))
@@ -81,20 +84,24 @@ void Tcarinfo_edit::suiButton1Click()
         accept();
         return;
     }
+    // A box its column cannot take is named, and gets the focus with its
+    // text selected for the correction.
+    if (!DataSource1->check(this))
+        return;
     // The row and its log entry are saved together or not at all.
     bool posted = false;
-    try {
-        store_.saveEdit(*ADOQuery1, [this, &posted] {
-            const bool changed = DataSource1->post();
-            posted = true;
-            return changed;
-        });
-    } catch (const hb::Error& e) {
+    if (!guardSave(this, QStringLiteral("车辆信息没有保存。"), [this, &posted] {
+            store_.saveEdit(*ADOQuery1, [this, &posted] {
+                const bool changed = DataSource1->post();
+                posted = true;
+                return changed;
+            });
+        })) {
         // A value the database refused leaves the input in the boxes; a
         // failure after the row was written shows the record as stored.
         if (posted)
             openRecord();
-        throw hb::Error(QStringLiteral("车辆信息没有保存：\n") + e.text());
+        return;
     }
     accept();
 }

@@ -29,6 +29,8 @@ VehicleStore::VehicleStore(TDM& dm) : dm_(dm)
 
 AddedVehicle VehicleStore::add(const NewVehicle& vehicle)
 {
+    if (const QString problem = archiveNumberProblem(vehicle.number); !problem.isEmpty())
+        throw hb::Error(problem);
     AddedVehicle added;
     added.number = vehicle.number;
     {
@@ -50,7 +52,12 @@ AddedVehicle VehicleStore::add(const NewVehicle& vehicle)
     // The vehicle is stored: whatever happens to the counter, the next
     // vehicle gets a number above it.
     added.counterProblem = advanceCounter();
-    added.next = nextArchiveNumber(vehicle.number + 1);
+    try {
+        added.next = nextArchiveNumber(vehicle.number + 1);
+    } catch (const hb::Error& e) {
+        added.next = vehicle.number + 1;
+        added.counterProblem += e.text();
+    }
     return added;
 }
 
@@ -71,19 +78,57 @@ QString VehicleStore::advanceCounter()
 
 qlonglong VehicleStore::largestNumber(bool* any)
 {
+    // Only numbers the program can continue from: one stored beyond them
+    // (through the SQL console) is no base for the next.
     data::Query q(dm_.DataBase);
-    q.add(QStringLiteral("select max(编号) as 最大 from carinfo"));
+    q.add(QStringLiteral("select max(编号) as 最大 from carinfo where 编号 < :last"));
+    q.setParam(QStringLiteral("last"), LastArchiveNumber);
     q.open();
     const QVariant v = q.field(u8("最大"));
     *any = !v.isNull();
     return v.toLongLong();
 }
 
+bool VehicleStore::numberInUse(qlonglong number)
+{
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("select count(*) as 数量 from carinfo where 编号 = :n"));
+    q.setParam(QStringLiteral("n"), number);
+    q.open();
+    return q.field(u8("数量")).toLongLong() > 0;
+}
+
 qlonglong VehicleStore::nextArchiveNumber(qlonglong offered)
 {
+    offered = std::clamp(offered, qlonglong(0), LastArchiveNumber - 1);
     bool any = false;
     const qlonglong largest = largestNumber(&any);
-    return any ? std::max(offered, largest + 1) : offered;
+    const qlonglong candidate = any ? std::max(offered, largest + 1) : offered;
+    if (candidate < LastArchiveNumber && !numberInUse(candidate))
+        return candidate;
+    // The numbers above are taken: the first free one from the offered
+    // number on, so that no number in use is offered.
+    if (!numberInUse(offered))
+        return offered;
+    data::Query q(dm_.DataBase);
+    q.add(QStringLiteral("select min(a.编号 + 1) as 下一个 from carinfo a where a.编号 >= :from and a.编号 < :last - 1 "
+                         "and not exists (select 1 from carinfo b where b.编号 = a.编号 + 1)"));
+    q.setParam(QStringLiteral("from"), offered);
+    q.setParam(QStringLiteral("last"), LastArchiveNumber);
+    q.open();
+    const QVariant free = q.field(u8("下一个"));
+    if (free.isNull())
+        throw hb::Error(u8("档案号已用完（最大为 %1），请在“档案号”中填写一个没有用过的号码。").arg(LastArchiveNumber - 1));
+    return free.toLongLong();
+}
+
+QString VehicleStore::archiveNumberProblem(qlonglong number)
+{
+    if (number < 0 || number >= LastArchiveNumber)
+        return u8("档案号：“%1”超出范围，请填写小于 %2 的整数，以便后面的车辆接着编号。")
+            .arg(number)
+            .arg(LastArchiveNumber);
+    return QString();
 }
 
 QString VehicleStore::offeredArchiveNumber(const QString& offered)
@@ -93,7 +138,7 @@ QString VehicleStore::offeredArchiveNumber(const QString& offered)
         return QString::number(nextArchiveNumber(n));
     bool any = false;
     const qlonglong largest = largestNumber(&any);
-    return any ? QString::number(largest + 1) : offered;
+    return any ? QString::number(nextArchiveNumber(largest + 1)) : offered;
 }
 
 void VehicleStore::openRecord(data::Query& record, const QString& serial)

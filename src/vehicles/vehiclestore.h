@@ -50,15 +50,28 @@ public:
 
     // Stores the vehicle with a new serial, its archive number and the log
     // entry "新增车辆信息…" in one transaction (throws hb::Error and stores
-    // nothing when any of it fails). Then advances the counter bh in
+    // nothing when any of it fails, or when archiveNumberProblem() refuses
+    // the number). Then advances the counter bh in
     // config.ini; a counter that cannot advance is reported in the result,
     // the vehicle stays stored.
     AddedVehicle add(const NewVehicle& vehicle);
 
+    // Archive numbers of vehicles are below this (the box takes 18 digits):
+    // every number the program hands out or stores can be counted on from
+    // without overflow.
+    static constexpr qlonglong LastArchiveNumber = 999999999999999999LL;
+
     // The archive number to offer: the offered number, but never below the
     // largest stored 编号 plus one, so that a number stored before the counter
-    // could advance (a crash, a kill) is not handed out again.
+    // could advance (a crash, a kill) is not handed out again. Never a number
+    // in use: when the numbers above are taken (one at LastArchiveNumber or
+    // beyond was stored through the SQL console), the first free number from
+    // the offered one on. Throws hb::Error when no number is free.
     qlonglong nextArchiveNumber(qlonglong offered);
+    // Empty when a new vehicle may take this archive number; else the
+    // message: numbers from LastArchiveNumber on are refused,
+    // since the next vehicle could not continue from them.
+    static QString archiveNumberProblem(qlonglong number);
     // The same for the text of the application state's number; a text that is
     // no whole number stays as it is unless vehicles are stored.
     QString offeredArchiveNumber(const QString& offered);
@@ -104,6 +117,7 @@ public:
 private:
     std::optional<VehicleName> find(const QString& serial, qint64* rowid);
     qlonglong largestNumber(bool* any);
+    bool numberInUse(qlonglong number);
     QString advanceCounter();
 
     TDM& dm_;

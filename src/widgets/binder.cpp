@@ -7,6 +7,7 @@
 #include "widgets/datebox.h"
 #include "widgets/msg.h"
 #include "widgets/photobox.h"
+#include "widgets/refusedbox.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -172,7 +173,7 @@ bool Binder::check(QWidget* window)
     if (!b)
         return true;
     msg::warning(window, b->problem());
-    b->box->setFocus(Qt::OtherFocusReason);
+    focusRefused(b->box);
     return false;
 }
 

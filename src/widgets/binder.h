@@ -1,6 +1,6 @@
 #pragma once
 #include "data/database.h"
-#include "widgets/numbers.h"
+#include "data/numbers.h"
 
 #include <QObject>
 #include <QStringList>

@@ -124,8 +124,9 @@ private:
             for (int r = 0; r < q->recordCount(); ++r)
                 sum.add(q->number(r, col));
         const QString format = cell.format.isEmpty() ? data::display::MoneyFormat : cell.format;
-        const int decimals = data::display::formatDecimals(format);
-        return data::display::formatted(sum.rounded(decimals < 0 ? 4 : decimals), format);
+        // The exact total's text: a double would lose the cents of a total
+        // beyond about 10^14.
+        return data::display::formatted(sum.text(), format);
     }
 
     GridView* view_;

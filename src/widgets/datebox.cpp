@@ -2,6 +2,7 @@
 
 #include "widgets/boxlabel.h"
 #include "widgets/msg.h"
+#include "widgets/refusedbox.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -131,8 +132,7 @@ bool DateBox::check(QWidget* window)
     msg::warning(window, problem());
     // The refused text is replaced by the next typed date, or corrected in
     // place after an arrow key and a deletion.
-    setFocus(Qt::OtherFocusReason);
-    selectAll();
+    focusRefused(this);
     fresh_ = true;
     return false;
 }

@@ -45,6 +45,24 @@ bool guardSave(QWidget* window, F&& save)
     return false;
 }
 
+// A save whose refusal the user must read (a box the store refused, a value
+// out of range): the store throws hb::Error; its text is shown in an error
+// box followed by what was not saved ("账目没有保存。"), and false is given
+// (the window stays open with what was typed).
+template <class F>
+bool guardSave(QWidget* window, const QString& notSaved, F&& save)
+{
+    try {
+        save();
+        return true;
+    } catch (const hb::Error& e) {
+        msg::error(window, e.text() + QStringLiteral("\n") + notSaved);
+    } catch (const std::bad_alloc&) {
+        msg::error(window, QStringLiteral("内存不足\n") + notSaved);
+    }
+    return false;
+}
+
 // Connects a signal to a handler of a window, running it inside guard(). The
 // handler gets the signal's arguments, or as many of the first ones as it
 // takes: a handler of DataGrid::cellClicked may take (int row, const QString&

@@ -45,6 +45,18 @@ bool ModalDialog::FormKeyPress(QKeyEvent* event)
         focusNextChild();
         return true;
     }
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // Multi-line boxes take no tab characters: Tab moves on as in every
+        // other box (a box's own tab handling would keep the focus for ever).
+        QWidget* focus = focusWidget();
+        if (!(event->modifiers() & Qt::ControlModifier)
+            && (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus))) {
+            focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        return false;
+    }
     default:
         return false;
     }

@@ -9,7 +9,8 @@ namespace hb {
 
 // Base of every window: it sees every key before its controls. Esc closes the
 // window (unsaved input is dropped); Enter is swallowed and moves the focus to
-// the next control in tab order, except in multi-line text boxes. Windows
+// the next control in tab order, except in multi-line text boxes; Tab and
+// Shift+Tab move the focus on from multi-line text boxes as well. Windows
 // that handle keys otherwise override FormKeyPress. Every window uses the
 // window font, set here once.
 class ModalDialog : public QDialog {

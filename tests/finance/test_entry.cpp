@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(stored(QStringLiteral("车号='JI-F1'")), QStringLiteral("100.1/30/70.1"));
         QCOMPARE(stored(QStringLiteral("车号='JI-F1'"), QStringLiteral("车序列号||'|'||单号||'|'||经办人||'|'||记账时间")),
                  QStringLiteral("||小王|") + QDate::currentDate().toString(Qt::ISODate));
-        QCOMPARE(fx->logged(), QStringList{"新增还款信息，车号：JI-F1 应收金额：100.10 实收金额：30 未收金额：70.1"});
+        QCOMPARE(fx->logged(), QStringList{"新增还款信息，车号：JI-F1 应收金额：100.1 实收金额：30 未收金额：70.1"});
     }
 
     void vehiclePickedHere()
@@ -325,6 +325,31 @@ private slots:
         QTest::newRow("above: warned, booked") << "80" << QStringList{above, "保存成功！"} << "100/110/-10";
         QTest::newRow("no number")
             << "8o" << QStringList{"本次收款：“8o”不是有效的数字"} << "100/30/70";
+        QTest::newRow("a fifth decimal refused")
+            << "0.00001" << QStringList{"本次收款：“0.00001”最多只能有四位小数（金额精确到 0.0001）"} << "100/30/70";
+        QTest::newRow("received beyond the money range")
+            << "99999999999.99"
+            << QStringList{above, "本次收款：已收金额将为 100000000029.99，超出范围（绝对值不能大于 100000000000）\n本次收款没有保存。"}
+            << "100/30/70";
+    }
+
+    // A refused amount gets the focus with its text selected: the corrected
+    // amount typed next replaces it.
+    void refusedPaymentRetyped()
+    {
+        ModalDriver driver;
+        Tcwmx_form w(fx->ctx(), a2());
+        showActive(w);
+        auto* box = child<QLineEdit>(w, "suiEdit1");
+        retype(box, QStringLiteral("0.00001"));
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(driver.texts(), QStringList{"本次收款：“0.00001”最多只能有四位小数（金额精确到 0.0001）"});
+        QVERIFY(box->hasFocus());
+        QTest::keyClicks(box, QStringLiteral("20"));
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(driver.texts().last(), QStringLiteral("保存成功！"));
+        QCOMPARE(stored(QStringLiteral("序列号='A2'")), QStringLiteral("100/50/50"));
+        QCOMPARE(fx->logged().last(), QStringLiteral("新增明细信息，收款时间：%1 本次收款：20").arg(QDate::currentDate().toString(Qt::ISODate)));
     }
     void payment()
     {

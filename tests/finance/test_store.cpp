@@ -2,6 +2,7 @@
 // a new account with its checks, payments with their rules and exact sums,
 // the payment kept whole in one transaction, voiding, and saving an edit.
 #include "accounts.h"
+#include "data/display.h"
 #include "data/money.h"
 #include "finance/cwgllist.h"
 #include "finance/financestore.h"
@@ -18,6 +19,7 @@ Q_DECLARE_METATYPE(Range)
 
 namespace {
 
+// The amounts as the window reads its boxes: parsed once.
 NewAccount account(const QString& receivable, const QString& received)
 {
     NewAccount a;
@@ -26,8 +28,8 @@ NewAccount account(const QString& receivable, const QString& received)
     a.name = QStringLiteral("孙七");
     a.booked = QDate(2026, 1, 31);
     a.item = QStringLiteral("挂靠费");
-    a.receivable = receivable;
-    a.received = received;
+    a.receivable = FinanceStore::amount(receivable, QStringLiteral("应收金额"));
+    a.received = FinanceStore::amount(received, QStringLiteral("已收金额"));
     a.deadline = QDate(2026, 6, 30);
     a.remarks = QStringLiteral("第一行\n第二行");
     a.handler = QStringLiteral("小王");
@@ -36,7 +38,8 @@ NewAccount account(const QString& receivable, const QString& received)
 
 NewPayment payment(const QString& accountSerial, const QString& amount)
 {
-    return NewPayment{accountSerial, QDate(2026, 2, 1), amount, QStringLiteral("现金")};
+    return NewPayment{accountSerial, QDate(2026, 2, 1), FinanceStore::amount(amount, QStringLiteral("本次收款")),
+                      QStringLiteral("现金")};
 }
 
 } // namespace
@@ -215,7 +218,14 @@ private slots:
         QFETCH(QString, received);
         QFETCH(QString, problem);
         QFETCH(QString, stored);
-        NewAccount a = account(receivable, received);
+        NewAccount a;
+        try {
+            a = account(receivable, received);
+        } catch (const hb::Error& e) {
+            // The window reads the boxes and names the one that holds no amount.
+            QCOMPARE(e.text(), problem);
+            return;
+        }
         a.plate = plate;
         a.item = item;
         FinanceStore store(fx->dm());
@@ -234,7 +244,8 @@ private slots:
                                                                      "and 备注='第一行\n第二行' and 经办人='小王'").arg(serial)),
                  1);
         QCOMPARE(fx->logged(), QStringList{QStringLiteral("新增还款信息，车号：冀F99999 应收金额：%1 实收金额：%2 未收金额：%3")
-                                           .arg(receivable, received, stored.section(QLatin1Char('/'), 2))});
+                                           .arg(stored.section(QLatin1Char('/'), 0, 0), stored.section(QLatin1Char('/'), 1, 1),
+                                                stored.section(QLatin1Char('/'), 2))});
         QCOMPARE(listed(Range::Settled).contains(serial), stored == QLatin1String("0/0/0"));
     }
 
@@ -263,7 +274,9 @@ private slots:
         QVERIFY(!listed(Range::Unsettled).contains(serial));
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='%1' and 收款时间='2026-02-01' and 备注='现金'").arg(serial)),
                  int(payments.size()));
-        QCOMPARE(fx->logged().last(), QStringLiteral("新增明细信息，收款时间：2026-02-01 本次收款：") + payments.last());
+        // The log states the stored amount ("33.4" for a typed "33.40").
+        QCOMPARE(fx->logged().last(), QStringLiteral("新增明细信息，收款时间：2026-02-01 本次收款：")
+                                          + QString::number(payments.last().toDouble()));
     }
 
     // Only the exact text "0" is refused; other zeros, negative payments and
@@ -282,6 +295,9 @@ private slots:
         QTest::newRow("above, after the warning") << "80" << "" << true << "100/110/-10";
         QTest::newRow("no number") << "八十" << "本次收款：“八十”不是有效的数字" << false << "100/30/70";
         QTest::newRow("empty") << "" << "本次收款：“”不能为空" << false << "100/30/70";
+        QTest::newRow("five decimals refused")
+            << "0.00001" << "本次收款：“0.00001”最多只能有四位小数（金额精确到 0.0001）" << false << "100/30/70";
+        QTest::newRow("four decimals booked") << "0.0001" << "" << false << "100/30.0001/69.9999";
     }
     void paymentRules()
     {
@@ -290,12 +306,16 @@ private slots:
         QFETCH(bool, above);
         QFETCH(QString, stored);
         FinanceStore store(fx->dm());
-        QCOMPARE(FinanceStore::paymentProblem(amount), problem);
+        qint64 units = -1;
+        QCOMPARE(FinanceStore::paymentProblem(amount, &units), problem);
         QCOMPARE(FinanceStore::exceedsOutstanding(QStringLiteral("70"), amount), above);
-        if (problem.isEmpty())
-            QVERIFY(store.bookPayment(payment(QStringLiteral("A2"), amount)));
-        else
-            QVERIFY_THROWS_EXCEPTION(hb::Error, store.bookPayment(payment(QStringLiteral("A2"), amount)));
+        if (problem.isEmpty()) {
+            QVERIFY(store.bookPayment({QStringLiteral("A2"), QDate(2026, 2, 1), units, QStringLiteral("现金")}));
+            // The log states the amount stored, not the text typed.
+            QCOMPARE(fx->logged().last(), QStringLiteral("新增明细信息，收款时间：2026-02-01 本次收款：")
+                                              + data::display::text(fx->scalar(QStringLiteral(
+                                                  "select 本次收款金额 from DM_CWMX where 上级序列号='A2' order by rowid desc limit 1"))));
+        }
         QCOMPARE(amounts(QStringLiteral("A2")), stored);
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX"), QStringLiteral("上级序列号='A2'")), problem.isEmpty() ? 3 : 2);
         QCOMPARE(fx->logged().size(), problem.isEmpty() ? 1 : 0);
@@ -321,6 +341,34 @@ private slots:
             QFAIL("no error");
         } catch (const hb::Error& e) {
             QVERIFY(e.text().contains(QStringLiteral("磁盘已满")));
+        }
+        QCOMPARE(amounts(QStringLiteral("A2")), QStringLiteral("100/30/70"));
+        QCOMPARE(fx->count(QStringLiteral("DM_CWMX")), 3);
+        QVERIFY(fx->logged().isEmpty());
+    }
+
+    // A payment that would carry 已收金额 or 未收金额 beyond 10^11 is refused
+    // in words naming the box, before anything is written (the engine would
+    // only say "CHECK constraint failed").
+    void paymentBeyondTheMoneyRange_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("received too large")
+            << "99999999999.99" << "本次收款：已收金额将为 100000000029.99，超出范围（绝对值不能大于 100000000000）";
+        QTest::newRow("outstanding too large")
+            << "-99999999999.99" << "本次收款：未收金额将为 100000000069.99，超出范围（绝对值不能大于 100000000000）";
+    }
+    void paymentBeyondTheMoneyRange()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        FinanceStore store(fx->dm());
+        try {
+            store.bookPayment(payment(QStringLiteral("A2"), amount));
+            QFAIL("no error");
+        } catch (const hb::Error& e) {
+            QCOMPARE(e.text(), message);
         }
         QCOMPARE(amounts(QStringLiteral("A2")), QStringLiteral("100/30/70"));
         QCOMPARE(fx->count(QStringLiteral("DM_CWMX")), 3);

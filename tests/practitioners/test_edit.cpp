@@ -207,7 +207,7 @@ private slots:
         child<QPushButton>(w, "suiButton1")->click();
         QCOMPARE(driver.shown.size(), 1);
         QCOMPARE(driver.shown.first().kind, msg::Kind::Error);
-        QVERIFY2(driver.lastText().startsWith(QStringLiteral("从业人员信息没有保存")), qPrintable(driver.lastText()));
+        QVERIFY2(driver.lastText().endsWith(QStringLiteral("从业人员信息没有保存。")), qPrintable(driver.lastText()));
         QCOMPARE(w.result(), 0);
         QCOMPARE(stored("姓名 || '/' || 所驾车号"), QStringLiteral("王师傅/冀A11111"));
     }

@@ -97,8 +97,9 @@ private slots:
         QTest::newRow("built-in name with a blank is a table user") << "ADMIN " << "plumox" << false << "" << "" << "" << "" << false << "";
         QTest::newRow("seeded admin, empty password") << "admin" << "" << true << "admin" << "admin" << "" << "允许" << true << R2;
         QTest::newRow("normal user") << "张三" << "123" << true << "张三" << "zs" << "运输部" << "允许" << true << R1;
-        QTest::newRow("blanks trimmed for the check, not for the rights")
-            << " 张三 " << " 123 " << true << "张三" << "zs" << "运输部" << "允许" << true << "";
+        QTest::newRow("blanks trimmed for the check and for the rights")
+            << " 张三 " << " 123 " << true << "张三" << "zs" << "运输部" << "允许" << true << R1;
+        QTest::newRow("leading blank before a Latin name") << " admin" << "" << true << "admin" << "admin" << "" << "允许" << true << R2;
         QTest::newRow("wrong password") << "张三" << "124" << false << "" << "" << "" << "" << false << "";
         QTest::newRow("empty password for a user who has one") << "张三" << "" << false << "" << "" << "" << "" << false << "";
         QTest::newRow("two rows with the same name and password") << "李四" << "1" << false << "" << "" << "" << "" << false << "";

@@ -124,7 +124,7 @@ private slots:
         QTest::addColumn<QString>("rights");
         QTest::newRow("one row") << "张三" << "10";
         QTest::newRow("first of two rows") << "王五" << "110";
-        QTest::newRow("name not trimmed") << " 张三 " << "";
+        QTest::newRow("name trimmed as the check trims it") << " 张三 " << "10";
         QTest::newRow("empty rights") << "李四" << "";
         QTest::newRow("no such user") << "赵六" << "";
         QTest::newRow("case matters") << "BOB" << "";

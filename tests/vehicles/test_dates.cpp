@@ -136,9 +136,9 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("named");
-        QTest::newRow("inf") << "suiDBEdit9" << "inf" << "吨位";
-        QTest::newRow("-1e308") << "suiDBEdit9" << "-1e308" << "吨位";
-        QTest::newRow("nan") << "suiDBEdit20" << "nan" << "保险金额";
+        QTest::newRow("inf") << "suiDBEdit9" << "inf" << "主车吨位";
+        QTest::newRow("-1e308") << "suiDBEdit9" << "-1e308" << "主车吨位";
+        QTest::newRow("nan") << "suiDBEdit20" << "nan" << "交强险保险金额";
         QTest::newRow("impossible date") << "cxDBDateEdit1" << "2024-02-30" << "行车证注册日期";
         QTest::newRow("impossible date in a text box") << "suiDBEdit13" << "2024-13-01" << "挂靠日期";
     }
@@ -162,9 +162,10 @@ private slots:
         QTest::keyClicks(b, typed);
         child<QPushButton>(w, "suiButton1")->click();
         QCOMPARE(driver.shown.size(), 1);
-        QCOMPARE(driver.shown.first().kind, msg::Kind::Error);
-        QVERIFY2(driver.lastText().contains(QStringLiteral("%1：“%2”").arg(named, typed)), qPrintable(driver.lastText()));
+        QCOMPARE(driver.shown.first().kind, msg::Kind::Warning);
+        QVERIFY2(driver.lastText().startsWith(QStringLiteral("%1：“%2”").arg(named, typed)), qPrintable(driver.lastText()));
         QVERIFY(w.isVisible()); // the window stays open with the input
+        QCOMPARE(b->selectedText(), typed); // for the correction to replace
         QCOMPARE(stored("姓名"), QStringLiteral("张三"));
         QCOMPARE(stored("吨位"), QStringLiteral("20"));
         QCOMPARE(stored("保险金额1"), QStringLiteral("100"));

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,7 +145,7 @@ private slots:
         save(&w);
         QCOMPARE(driver.shown.size(), 1);
         QCOMPARE(driver.shown.first().kind, msg::Kind::Error);
-        QVERIFY2(driver.lastText().startsWith(QStringLiteral("车辆信息没有保存")), qPrintable(driver.lastText()));
+        QVERIFY2(driver.lastText().endsWith(QStringLiteral("车辆信息没有保存。")), qPrintable(driver.lastText()));
         QCOMPARE(w.result(), 0); // still open
         QCOMPARE(column("姓名"), QStringLiteral("李四"));
         QCOMPARE(name->text(), QStringLiteral("李四"));
@@ -175,10 +176,9 @@ private slots:
         tons->clear();
         QTest::keyClicks(tons, QStringLiteral("abc"));
         save(&w);
-        QCOMPARE(driver.shown.size(), 1);
-        QCOMPARE(driver.shown.first().kind, msg::Kind::Error);
-        QVERIFY2(driver.lastText().startsWith(QStringLiteral("车辆信息没有保存")), qPrintable(driver.lastText()));
-        QVERIFY(driver.lastText().contains(QStringLiteral("吨位")));
+        QCOMPARE(driver.texts(), QStringList{"主车吨位：“abc”不是有效的数字"});
+        QCOMPARE(driver.shown.first().kind, msg::Kind::Warning);
+        QCOMPARE(tons->selectedText(), QStringLiteral("abc"));
         QCOMPARE(w.result(), 0); // still open
         QCOMPARE(column("姓名"), QStringLiteral("李四")); // all or nothing
         QVERIFY(fx->logged().isEmpty());
@@ -191,6 +191,50 @@ private slots:
         QCOMPARE(column("吨位"), QStringLiteral("35.5"));
         QCOMPARE(column("姓名"), QStringLiteral("李四改"));
         QCOMPARE(fx->logged().size(), 1);
+    }
+
+    // A refused date is named unambiguously (the tractor's and the trailer's
+    // boxes apart), gets the focus with its text selected, and the corrected
+    // date typed next is stored.
+    void refusedDateRetyped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("tractor") << "cxDBDateEdit6" << "商业险到期日期" << "到期日期";
+        QTest::newRow("trailer") << "cxDBDateEdit14" << "挂车商业险到期日期" << "到期日期挂";
+    }
+    void refusedDateRetyped()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        ModalDriver driver;
+        Tcarinfo_edit w(fx->ctx());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* date = child<DateBox>(&w, box);
+        date->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(date, QStringLiteral("2024-02-30"));
+        save(&w);
+        QCOMPARE(driver.texts(), QStringList{label + QStringLiteral("：“2024-02-30”不是有效的日期，请按“年-月-日”填写，例如 2024-05-20。")});
+        QVERIFY(date->hasFocus());
+        QTest::keyClicks(date, QStringLiteral("2024-03-01"));
+        save(&w);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(fx->scalar(QStringLiteral("select %1 from carinfo where 序列号='S2'").arg(column)).toString(), QStringLiteral("2024-03-01"));
+    }
+
+    // Every box of the vehicle record has a name of its own in messages.
+    void labelsNameOneBoxEach()
+    {
+        QSet<QString> labels;
+        for (const carfields::Field& f : carfields::fields()) {
+            const QString label = QString::fromUtf8(f.label);
+            QVERIFY2(!labels.contains(label), f.label);
+            labels.insert(label);
+        }
     }
 
     void mayEditFlag_data()

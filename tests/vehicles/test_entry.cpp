@@ -11,6 +11,7 @@
 #include "widgets/datebox.h"
 #include "widgets/photobox.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDate>
@@ -227,6 +228,94 @@ private slots:
         QCOMPARE(fx->state.archiveNumber, QStringLiteral("10000"));
         QCOMPARE(boxValue(&w, box.toUtf8().constData()), text); // the input stays for correcting
         QCOMPARE(boxValue(&w, "suiEdit1"), QStringLiteral("李四"));
+    }
+
+    // Each refused box says in words what is wrong and which box it is; a
+    // money box takes at most 10^11 and four decimals (the engine's own
+    // check would only say "CHECK constraint failed").
+    void refusedBoxNamed_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString money = QStringLiteral("超出范围（绝对值不能大于 100000000000）");
+        QTest::newRow("挂靠费 beyond the money range") << "suiEdit37" << "200000000000" << "挂靠费：“200000000000”" + money;
+        QTest::newRow("每月还款金额 beyond the money range") << "suiEdit38" << "999999999999999" << "每月还款金额：“999999999999999”" + money;
+        QTest::newRow("挂靠费 with a fifth decimal") << "suiEdit37" << "0.00001" << "挂靠费：“0.00001”最多只能有四位小数（金额精确到 0.0001）";
+        QTest::newRow("tractor tonnage") << "suiEdit6" << "x" << "主车吨位：“x”不是有效的数字";
+        QTest::newRow("trailer tonnage") << "suiEdit17" << "x" << "挂车吨位：“x”不是有效的数字";
+        QTest::newRow("archive number the next cannot follow")
+            << "suiEdit0" << "999999999999999999"
+            << "档案号：“999999999999999999”超出范围，请填写小于 999999999999999999 的整数，以便后面的车辆接着编号。\n车辆信息没有保存。";
+    }
+    void refusedBoxNamed()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        ModalDriver driver;
+        Tcarinfo_add w(fx->ctx());
+        fillRequired(&w);
+        auto* edit = child<QLineEdit>(&w, box);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        add(&w);
+        QCOMPARE(driver.texts(), QStringList{QStringLiteral("添加的数据有误，请检查！\n") + message});
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 0);
+    }
+
+    // After a refused date the corrected date can be typed at once: the box
+    // gets the focus with its text selected.
+    void refusedDateRetyped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("tractor") << "cxDateEdit7" << "商业险到期日期" << "到期日期";
+        QTest::newRow("trailer") << "cxDateEdit14" << "挂车商业险到期日期" << "到期日期挂";
+    }
+    void refusedDateRetyped()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        ModalDriver driver;
+        Tcarinfo_add w(fx->ctx());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        fillRequired(&w);
+        auto* date = child<DateBox>(&w, box);
+        date->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(date, QStringLiteral("2024-02-30"));
+        add(&w);
+        QCOMPARE(driver.texts(), QStringList{QStringLiteral("添加的数据有误，请检查！\n") + label
+                                             + QStringLiteral("：“2024-02-30”不是有效的日期，请按“年-月-日”填写，例如 2024-05-20。")});
+        QVERIFY(date->hasFocus());
+        QTest::keyClicks(date, QStringLiteral("2024-03-01"));
+        add(&w);
+        QCOMPARE(driver.texts().last(), QStringLiteral("车辆信息添加完毕！"));
+        QCOMPARE(fx->scalar(QStringLiteral("select %1 from carinfo").arg(column)).toString(), QStringLiteral("2024-03-01"));
+    }
+
+    // Tab leaves the remarks box instead of typing a tab character; Shift+Tab
+    // goes back.
+    void tabLeavesTheRemarks()
+    {
+        Tcarinfo_add w(fx->ctx());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* memo = child<QPlainTextEdit>(&w, "suiMemo1");
+        memo->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(memo, QStringLiteral("ab"));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("ab"));
+        QVERIFY(!memo->hasFocus());
+        QWidget* next = w.focusWidget();
+        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(memo->hasFocus());
+        QCOMPARE(memo->toPlainText(), QStringLiteral("ab"));
     }
 
     void failingLogEntryStoresNothing()

@@ -120,6 +120,21 @@ private slots:
         QTest::newRow("no number and nothing stored") << QList<qlonglong>{} << "" << "";
         QTest::newRow("no number, vehicles stored") << QList<qlonglong>{10004} << "" << "10005";
         QTest::newRow("not a number, vehicles stored") << QList<qlonglong>{10004} << "abc" << "10005";
+        // Numbers the program cannot continue from (stored through the SQL
+        // console) are no base: the next free number is offered, never one
+        // in use.
+        QTest::newRow("largest integer stored")
+            << QList<qlonglong>{10000, 10001, 9223372036854775807LL} << "10000" << "10002";
+        QTest::newRow("largest integer and the offered number free")
+            << QList<qlonglong>{9000, 9223372036854775807LL} << "10000" << "10000";
+        QTest::newRow("the last number stored")
+            << QList<qlonglong>{10000, 999999999999999999LL} << "10000" << "10001";
+        QTest::newRow("the last number a vehicle takes stored")
+            << QList<qlonglong>{10000, 999999999999999998LL} << "10000" << "10001";
+        QTest::newRow("carried on up to the last number a vehicle takes")
+            << QList<qlonglong>{999999999999999997LL} << "10000" << "999999999999999998";
+        QTest::newRow("no number, largest integer stored")
+            << QList<qlonglong>{10004, 9223372036854775807LL} << "" << "10005";
     }
     void nextArchiveNumber()
     {
@@ -131,6 +146,35 @@ private slots:
             fx->exec(QStringLiteral("insert into carinfo (序列号,编号) values ('N%1',%2)").arg(++i).arg(n));
         VehicleStore store(fx->dm());
         QCOMPARE(store.offeredArchiveNumber(offered), expected);
+    }
+
+    // A vehicle may not take a number the next one could not continue from.
+    void archiveNumberBeyondTheLastRefused_data()
+    {
+        QTest::addColumn<qlonglong>("number");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the one before the last") << 999999999999999997LL << false;
+        QTest::newRow("the last") << 999999999999999999LL << true;
+        QTest::newRow("the largest integer") << 9223372036854775807LL << true;
+    }
+    void archiveNumberBeyondTheLastRefused()
+    {
+        QFETCH(qlonglong, number);
+        QFETCH(bool, refused);
+        VehicleStore store(fx->dm());
+        if (!refused) {
+            QCOMPARE(store.add(vehicle(number, QStringLiteral("甲"), QStringLiteral("冀A1"))).next, number + 1);
+            return;
+        }
+        try {
+            store.add(vehicle(number, QStringLiteral("甲"), QStringLiteral("冀A1")));
+            QFAIL("no error");
+        } catch (const hb::Error& e) {
+            QCOMPARE(e.text(), QStringLiteral("档案号：“%1”超出范围，请填写小于 999999999999999999 的整数，以便后面的车辆接着编号。")
+                                   .arg(number));
+        }
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 0);
+        QCOMPARE(counterInFile(), QStringLiteral("10000"));
     }
 
     // Killed after the vehicle was stored and before the counter advanced:

@@ -162,6 +162,36 @@ private slots:
         QVERIFY(shownWhole());
     }
 
+    // Footer sums are exact ten-thousandths however large the total: beyond
+    // about 10^14 a double would already be off by cents.
+    void footerSumIsExact_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("tenths") << "0.1" << 3 << "0.30";
+        QTest::newRow("ten near 10^14") << "123456789012345.67" << 10 << "1234567890123456.72";
+        QTest::newRow("ten near 10^15") << "999999999999999.9" << 10 << "9999999999999998.75";
+        QTest::newRow("negative") << "-123456789012345.67" << 10 << "-1234567890123456.72";
+    }
+    void footerSumIsExact()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, rows);
+        QFETCH(QString, footer);
+        fx->exec(QStringLiteral("delete from carinfo"));
+        for (int i = 0; i < rows; ++i)
+            fx->exec(QStringLiteral("insert into carinfo (序列号,编号,吨位) values ('T%1',%1,%2)").arg(i).arg(value));
+        data::Query q(fx->dm().DataBase);
+        DataGrid grid;
+        grid.setQuery(&q);
+        grid.setColumns({{QStringLiteral("吨位"), {}, QStringLiteral("0.00"), false, 0}});
+        grid.setFooter({{QStringLiteral("吨位"), FooterCell::Sum, QStringLiteral("0.00")}});
+        q.setSql(QStringLiteral("select * from carinfo"));
+        q.open();
+        QCOMPARE(grid.footerText(QStringLiteral("吨位")), footer);
+    }
+
     void tickWritesTheRowAtOnce()
     {
         data::Query q(fx->dm().DataBase);

@@ -4,7 +4,7 @@
 #include "fixture.h"
 #include "util/error.h"
 #include "widgets/binder.h"
-#include "widgets/numbers.h"
+#include "data/numbers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,10 @@ private slots:
         QTest::newRow("plus sign") << "+3" << Kind::Number << true << 3.0;
         QTest::newRow("negative zero") << "-0" << Kind::Number << true << 0.0;
         QTest::newRow("at the limit") << "1000000000000000" << Kind::Number << true << 1e15;
-        QTest::newRow("money rounded to 1/10000") << "0.12345" << Kind::Money << true << 0.1235;
+        QTest::newRow("money to 1/10000") << "0.1234" << Kind::Money << true << 0.1234;
+        QTest::newRow("money with a fifth decimal") << "0.12345" << Kind::Money << false << 0.0;
+        QTest::newRow("money 0.00001") << "0.00001" << Kind::Money << false << 0.0;
+        QTest::newRow("a number takes more decimals") << "0.12345" << Kind::Number << true << 0.12345;
         QTest::newRow("money at its limit") << "-100000000000" << Kind::Money << true << -1e11;
 
         QTest::newRow("empty") << "" << Kind::Number << false << 0.0;
@@ -52,6 +55,41 @@ private slots:
         QTest::newRow("sign only") << "-" << Kind::Number << false << 0.0;
         QTest::newRow("point only") << "." << Kind::Number << false << 0.0;
         QTest::newRow("text") << "abc" << Kind::Number << false << 0.0;
+    }
+
+    // Money read into exact ten-thousandths from the text itself.
+    void parseMoney_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("cents") << "100.10" << true << qint64(1001000) << "";
+        QTest::newRow("ten-thousandth") << "0.0001" << true << qint64(1) << "";
+        QTest::newRow("negative") << " -33.3 " << true << qint64(-333000) << "";
+        QTest::newRow("leading zeros") << "000000000000012" << true << qint64(120000) << "";
+        QTest::newRow("the limit") << "100000000000.0000" << true << qint64(1000000000000000) << "";
+        QTest::newRow("just beyond the limit") << "100000000000.0001" << false << qint64(0)
+                                               << "超出范围（绝对值不能大于 100000000000）";
+        QTest::newRow("a fifth decimal") << "0.00001" << false << qint64(0) << "最多只能有四位小数（金额精确到 0.0001）";
+        QTest::newRow("a fifth zero") << "1.00000" << false << qint64(0) << "最多只能有四位小数（金额精确到 0.0001）";
+        QTest::newRow("twenty digits") << "99999999999999999999" << false << qint64(0) << "超出范围（绝对值不能大于 100000000000）";
+        QTest::newRow("exponent") << "1e3" << false << qint64(0) << "不是有效的数字";
+        QTest::newRow("empty") << "" << false << qint64(0) << "不能为空";
+    }
+    void parseMoney()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, units);
+        QFETCH(QString, why);
+        qint64 got = -7;
+        QString reason;
+        QCOMPARE(numbers::parseMoney(text, &got, &reason), ok);
+        if (ok)
+            QCOMPARE(got, units);
+        else
+            QCOMPARE(reason, why);
     }
 
     void parse()
@@ -151,6 +189,9 @@ private slots:
         QTest::keyClick(&tons, Qt::Key_Backspace);
         amount.clear();
         QTest::keyClicks(&amount, QStringLiteral("0.30004"));
+        QCOMPARE(b.problem(), QStringLiteral("还款总金额：“0.30004”最多只能有四位小数（金额精确到 0.0001）"));
+        QTest::keyClick(&amount, Qt::Key_Backspace);
+        QTest::keyClick(&amount, Qt::Key_Backspace);
         QVERIFY(b.isValid());
         QVERIFY(b.post());
         QVERIFY(fx.scalar(QStringLiteral("select 吨位 from carinfo")).isNull());
