@@ -30,6 +30,10 @@ std::int64_t fileSize(const std::string& path);
 // True when a file can be created in the folder (tried, then removed).
 bool folderWritable(const std::string& folder);
 
+// Asks the system to forget the cached pages of a file (for benchmarks of
+// a cold start); the file is unchanged. Best effort.
+void dropFromCache(const std::string& path);
+
 // Makes a file's contents durable.
 Status syncFile(const std::string& path);
 // Makes the entries of a folder durable (a rename or creation in it).
