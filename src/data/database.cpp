@@ -3,6 +3,7 @@
 #include "data/dbfile.h"
 #include "data/dialect.h"
 #include "data/schema.h"
+#include "platform/fileops.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -137,6 +138,7 @@ void Database::open(const QString& fileName)
     if (runMarker_ && existed) {
         // Before the engine sees the file: a journal that a killed run left
         // is rolled back into the file only when it belongs to this file.
+        platform::removeTempLeftovers(QFile::encodeName(dbfile::markerOf(fileName)).toStdString());
         uncleanEnd_ = dbfile::readMarker(fileName).present;
         try {
             const QString setAside = dbfile::setAsideForeignJournal(fileName, QDir(info.absolutePath()).filePath(QStringLiteral("备份")));
