@@ -8,7 +8,7 @@
 //   bench_startup [work folder=/tmp/haulbook-startup] [--make vehicles]
 //
 // --make fills a new DB.mdb in the work folder first (three photos of about
-// 30 KB on every vehicle: 20000 vehicles make about 1.9 GB). The folder is
+// 30 KB on every vehicle: 20000 vehicles make about 1.7 GB). The folder is
 // kept, so that later runs measure the same file.
 #include "app/appstate.h"
 #include "app/datacheck.h"
