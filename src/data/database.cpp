@@ -205,9 +205,12 @@ void Database::open(const QString& fileName)
         }
     } catch (const DataError& e) {
         db_.reset();
+        const QStringList told = notices_; // a journal set aside
         notices_.clear();
-        if (existed)
-            throw refuse(e.text());
+        if (existed) {
+            const DataError refused = refuse(e.text());
+            throw told.isEmpty() ? refused : DataError(refused.text() + QLatin1Char('\n') + told.join(QLatin1Char('\n')));
+        }
         // A new database that could not be made is not kept.
         QFile::remove(fileName);
         throw DataError(QStringLiteral("无法建立数据库 %1：%2").arg(fileName, e.text()));
@@ -230,7 +233,15 @@ void Database::markInUse()
         return;
     }
     markerWritten_ = true;
-    exec(QStringLiteral("PRAGMA application_id = %1").arg(qint32(identity)));
+    try {
+        exec(QStringLiteral("PRAGMA application_id = %1").arg(qint32(identity)));
+    } catch (const DataError& e) {
+        // The file keeps its identity; a marker that does not name it would
+        // only set a journal of this run aside.
+        dbfile::removeMarker(fileName_);
+        markerWritten_ = false;
+        notices_ << QStringLiteral("无法在数据库中记下本次运行的标识（%1）。").arg(e.text());
+    }
 }
 
 void Database::close()
