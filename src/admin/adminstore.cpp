@@ -3,6 +3,7 @@
 #include "app/dmp.h"
 #include "data/keyedrows.h"
 #include "data/query.h"
+#include "data/statement.h"
 #include "util/pub.h"
 
 #include <QDateTime>
@@ -45,16 +46,10 @@ int execute(data::Database& db, const QString& sql, const QString& code = QStrin
 // A statement run on the engine as it stands (no dialect), one text parameter.
 void runRaw(data::Database& db, const char* sql, const QString& parameter)
 {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr) != SQLITE_OK)
-        db.raise();
-    const QByteArray p = parameter.toUtf8();
-    if (std::string_view(sql).find('?') != std::string_view::npos)
-        sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        db.raise();
+    data::Statement st(db, QString::fromUtf8(sql));
+    if (st.parameterCount() > 0)
+        st.bind(1, parameter);
+    st.run();
 }
 
 bool isLegacyAccess(const QString& file)

@@ -150,6 +150,7 @@ StartupReport TDM::DataModuleCreate()
         serverInfo_ << unscramble(setting("ServerInfo", key));
 
     try {
+        DataBase.setRunMarker(true);
         DataBase.open(filePath(QStringLiteral("DB.mdb")));
         report.errors << DataBase.notices(); // a read-only file, values an upgrade cleared
     } catch (const hb::Error& e) {

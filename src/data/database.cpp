@@ -1,10 +1,15 @@
 #include "data/database.h"
 
+#include "data/dbfile.h"
 #include "data/dialect.h"
 #include "data/schema.h"
+#include "platform/fileops.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <sqlite3.h>
 
 namespace hb {
@@ -51,20 +56,20 @@ bool mayNotWrite(const QFileInfo& file)
     return false;
 }
 
-// The quick integrity check (pages, records, NOT NULL and CHECK constraints;
-// not the contents of indexes). Throws DataError with the reason when the file
-// is no database or is damaged, and with the engine's text for any other
-// failure: a file that another program holds locked is not damaged.
-void checkIntegrity(sqlite3* db)
+// What start-up can see of a file without reading all of it: the engine
+// can read its header and its list of tables, and the file is as long as its
+// header says. Throws DataError with the reason when the file is no database
+// or is damaged, and with the engine's text for any other failure: a file
+// that another program holds locked is not damaged. Deeper damage is found by
+// the full check that runs in the background (data/integritycheck.h).
+void checkReadable(sqlite3* db, const QString& file)
 {
     sqlite3_stmt* raw = nullptr;
-    QStringList found;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &raw, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr);
     const StatementHandle st(raw);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-    }
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
     const QString restore = QStringLiteral("，请换上备份的数据库");
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
@@ -74,8 +79,40 @@ void checkIntegrity(sqlite3* db)
             throw DataError(QStringLiteral("数据库文件已经损坏（%1）").arg(msg) + restore);
         throw DataError(msg);
     }
-    if (found != QStringList{QStringLiteral("ok")})
-        throw DataError(QStringLiteral("数据库文件已经损坏（完整性检查：%1）").arg(found.join(QStringLiteral("；"))) + restore);
+    const std::optional<dbfile::Header> h = dbfile::readHeader(file);
+    const qint64 size = QFileInfo(file).size();
+    if (h && h->pagesValid && size < qint64(h->pages) * h->pageSize)
+        throw DataError(QStringLiteral("数据库文件已经损坏（文件只有 %1 字节，比数据库应有的 %2 字节短，可能没有复制完整）")
+                            .arg(size)
+                            .arg(qint64(h->pages) * h->pageSize)
+                        + restore);
+}
+
+// Size and time of the last change: enough to tell whether opening changed
+// a file (rolling back a journal writes into it).
+struct FileState {
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& file)
+{
+    const QFileInfo info(file);
+    return info.exists() ? FileState{info.size(), info.lastModified()} : FileState{};
+}
+
+// Called by the engine while another connection (another copy of the
+// program, the background check) holds a lock this one needs: waits up to
+// eight seconds, and first asks readers that can give way to do so.
+int waitWhileBusy(void* self, int count)
+{
+    if (count == 0)
+        static_cast<Database*>(self)->giveWay();
+    if (count >= 800)
+        return 0;
+    sqlite3_sleep(10);
+    return 1;
 }
 
 } // namespace
@@ -86,13 +123,33 @@ void Database::open(const QString& fileName)
     notices_.clear();
     const QFileInfo info(fileName);
     const bool existed = info.exists();
-    const auto refuse = [&fileName](const QString& reason) {
-        return DataError(QStringLiteral("无法使用数据库 %1：%2。\n文件保持原样，没有作任何改动。").arg(fileName, reason));
+    const FileState before = stateOf(fileName);
+    // The claim that the file is unchanged is made only when it is so.
+    const auto refuse = [&fileName, &before](const QString& reason) {
+        const QString outcome = stateOf(fileName) == before ? QStringLiteral("文件保持原样，没有作任何改动。")
+                                                            : QStringLiteral("打开时文件已被改动（上次中断时留下的日志已写回文件）。");
+        return DataError(QStringLiteral("无法使用数据库 %1：%2。\n").arg(fileName, reason) + outcome);
     };
     // An empty file would be taken for an empty database and get the schema;
     // it is more likely a copy that went wrong.
     if (existed && info.size() == 0)
         throw refuse(QStringLiteral("文件是空的（0 字节），不是数据库"));
+    uncleanEnd_ = false;
+    if (runMarker_ && existed) {
+        // Before the engine sees the file: a journal that a killed run left
+        // is rolled back into the file only when it belongs to this file.
+        platform::removeTempLeftovers(QFile::encodeName(dbfile::markerOf(fileName)).toStdString());
+        uncleanEnd_ = dbfile::readMarker(fileName).present;
+        try {
+            const QString setAside = dbfile::setAsideForeignJournal(fileName, QDir(info.absolutePath()).filePath(QStringLiteral("备份")));
+            if (!setAside.isEmpty()) {
+                notices_ << setAside;
+                uncleanEnd_ = true;
+            }
+        } catch (const hb::Error& e) {
+            throw refuse(e.text() + QStringLiteral("；为了不损坏数据库，没有打开它"));
+        }
+    }
     bool readOnly = existed && mayNotWrite(info);
     sqlite3* db = nullptr;
     const QByteArray path = fileName.toUtf8();
@@ -107,8 +164,9 @@ void Database::open(const QString& fileName)
     }
     // The system may still refuse writing: the engine then opened for reading.
     readOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
-    // Two copies of the program on one file wait for each other.
-    sqlite3_busy_timeout(db, 8000);
+    // Two copies of the program on one file wait for each other; the
+    // background check gives way.
+    sqlite3_busy_handler(db, waitWhileBusy, this);
     sqlite3_extended_result_codes(db, 1);
     db_ = std::move(owner);
     fileName_ = fileName;
@@ -118,10 +176,11 @@ void Database::open(const QString& fileName)
         // list touches one page per vehicle, and mapped pages cost no system
         // call each.
         exec(QStringLiteral("PRAGMA mmap_size = 2147418112"));
-        // Nothing is written before the file has passed the integrity check
-        // and is known to hold this program's tables at a version it knows.
-        checkIntegrity(db_.get());
-        const schema::Content content = schema::inspect(*this);
+        // Nothing is written before the file is known to be readable and to
+        // hold this program's tables at a version it knows.
+        checkReadable(db_.get(), fileName);
+        const schema::Inspection found = schema::inspect(*this);
+        const schema::Content content = found.content;
         if (readOnly) {
             if (content == schema::Content::Empty)
                 throw DataError(QStringLiteral("数据库是空的，而且不能写入"));
@@ -140,16 +199,48 @@ void Database::open(const QString& fileName)
             if (content != schema::Content::Unversioned)
                 sqlite3_exec(db_.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
             exec(QStringLiteral("PRAGMA synchronous = EXTRA"));
-            notices_ << schema::ensure(*this, content);
+            notices_ << schema::ensure(*this, found);
+            if (runMarker_)
+                markInUse();
         }
     } catch (const DataError& e) {
         db_.reset();
+        const QStringList told = notices_; // a journal set aside
         notices_.clear();
-        if (existed)
-            throw refuse(e.text());
+        if (existed) {
+            const DataError refused = refuse(e.text());
+            throw told.isEmpty() ? refused : DataError(refused.text() + QLatin1Char('\n') + told.join(QLatin1Char('\n')));
+        }
         // A new database that could not be made is not kept.
         QFile::remove(fileName);
         throw DataError(QStringLiteral("无法建立数据库 %1：%2").arg(fileName, e.text()));
+    }
+}
+
+// The file gets a new identity for this run, announced first in the marker
+// beside it: a journal that a kill leaves during the run then shows which file
+// it belongs to, and a copy of the file made before the run differs from it.
+void Database::markInUse()
+{
+    const quint32 identity = QRandomGenerator::system()->generate() | 1u;
+    const std::optional<dbfile::Header> h = dbfile::readHeader(fileName_);
+    try {
+        // The counter the file has once the identity is written: a copy made
+        // before (a backup starts afresh at 1) has not reached it.
+        dbfile::writeMarker(fileName_, identity, (h ? h->changeCounter : 0) + 1);
+    } catch (const hb::Error& e) {
+        notices_ << e.text();
+        return;
+    }
+    markerWritten_ = true;
+    try {
+        exec(QStringLiteral("PRAGMA application_id = %1").arg(qint32(identity)));
+    } catch (const DataError& e) {
+        // The file keeps its identity; a marker that does not name it would
+        // only set a journal of this run aside.
+        dbfile::removeMarker(fileName_);
+        markerWritten_ = false;
+        notices_ << QStringLiteral("无法在数据库中记下本次运行的标识（%1）。").arg(e.text());
     }
 }
 
@@ -162,6 +253,31 @@ void Database::close()
     db_.reset();
     columnCache_.clear();
     planCache_.clear();
+    if (markerWritten_)
+        dbfile::removeMarker(fileName_);
+    markerWritten_ = false;
+}
+
+void Database::giveWay()
+{
+    if (giveWay_)
+        giveWay_();
+}
+
+ProgressScope::ProgressScope(Database& db, std::function<bool()> keepGoing) : db_(db), keepGoing_(std::move(keepGoing))
+{
+    ++db_.busy_;
+    sqlite3_progress_handler(db_.handle(), 4000, [](void* self) {
+        auto* scope = static_cast<ProgressScope*>(self);
+        return scope->keepGoing_() ? 0 : 1;
+    }, this);
+}
+
+ProgressScope::~ProgressScope()
+{
+    if (db_.isOpen())
+        sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    --db_.busy_;
 }
 
 bool Database::isOpen() const

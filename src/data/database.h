@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 
 struct sqlite3;
@@ -41,10 +42,13 @@ public:
     ~Database() override;
 
     // Opens the file; a missing file gets the full schema, one of an earlier
-    // schema version is brought up to date. Throws DataError, leaving the file
-    // as it was, when the file is empty, no database, damaged (a quick
-    // integrity check runs on every opening), another program's database or
-    // one of a newer version. A file the program may not write is opened for
+    // schema version is brought up to date, tables it lacks are made empty.
+    // Throws DataError when the file is empty, no database, visibly damaged
+    // (its header or its list of tables cannot be read, it is shorter than
+    // its header says), another program's database or one of a newer
+    // version; the message says whether the file is unchanged. Opening reads
+    // little of the file: the full integrity check runs apart
+    // (data/integritycheck.h). A file the program may not write is opened for
     // reading only, and notices() says so.
     void open(const QString& fileName);
     void close();
@@ -53,6 +57,25 @@ public:
     // What the last open() found that the user must be told although the
     // database could be opened: a read-only file, values an upgrade cleared.
     QStringList notices() const { return notices_; }
+
+    // For the program's own DB.mdb: while the file is open for writing a run
+    // marker "<file>-run" lies beside it (removed by close()) and the file
+    // carries a new identity for the run; before the file is opened, a
+    // journal a killed run left is checked against them and moved into
+    // 备份/ when it does not belong to the file (see data/dbfile.h).
+    void setRunMarker(bool on) { runMarker_ = on; }
+    // The last open() found the marker of a run that did not end cleanly,
+    // or set a journal aside.
+    bool uncleanEnd() const { return uncleanEnd_; }
+
+    // Called once when the connection must wait for a lock: a reader that
+    // can stop (the background check) is asked to give way.
+    void setGiveWay(std::function<void()> giveWay) { giveWay_ = std::move(giveWay); }
+    void giveWay();
+    // True while a statement runs that lets window events through
+    // (ProgressScope): code run from those events must not use the
+    // connection and waits for a later moment.
+    bool isBusy() const { return busy_ > 0; }
 
     // Throws DataError("数据库没有连接") when not open.
     sqlite3* handle() const;
@@ -82,12 +105,36 @@ signals:
     void closing();
 
 private:
+    friend class ProgressScope;
+    void markInUse();
+
     ConnectionHandle db_;
     QString fileName_;
+    bool runMarker_ = false;
+    bool markerWritten_ = false;
+    bool uncleanEnd_ = false;
+    int busy_ = 0;
+    std::function<void()> giveWay_;
     QStringList notices_;
     QHash<QString, QList<ColumnInfo>> columnCache_;
     QHash<QString, dialect::SelectPlan> planCache_;
     std::map<QString, StatementHandle> prepared_;
+};
+
+// While alive, the engine calls keepGoing() every few thousand steps of a
+// statement on the connection; false interrupts the statement (it fails with
+// "interrupted" and its changes are undone). keepGoing may let window events
+// through: isBusy() is true meanwhile.
+class ProgressScope {
+public:
+    ProgressScope(Database& db, std::function<bool()> keepGoing);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    Database& db_;
+    std::function<bool()> keepGoing_;
 };
 
 // Groups statements so that they happen completely or not at all: begins in

@@ -139,6 +139,22 @@ void Query::bindParams(Statement& st) const
 
 // The rows are replaced in one reset of the views that show them; a
 // statement that fails leaves the query closed.
+void Query::openBounded(int keep, qint64* total, bool* interrupted)
+{
+    keep_ = std::max(0, keep);
+    seen_ = 0;
+    interrupted_ = false;
+    try {
+        open();
+    } catch (...) {
+        keep_ = -1;
+        throw;
+    }
+    keep_ = -1;
+    *total = seen_;
+    *interrupted = interrupted_;
+}
+
 void Query::open()
 {
     emit aboutToReset();
@@ -223,7 +239,20 @@ void Query::fill()
     const size_t cols = visible_.size();
     const size_t sources = sources_.size();
     PackedRowBuilder cells{int(cols)};
-    while (st.step()) {
+    for (;;) {
+        try {
+            if (!st.step())
+                break;
+        } catch (const DataError&) {
+            // A bounded open stopped by its progress handler keeps its rows.
+            if (keep_ < 0 || (sqlite3_errcode(db.handle()) & 0xff) != SQLITE_INTERRUPT)
+                throw;
+            interrupted_ = true;
+            break;
+        }
+        ++seen_;
+        if (keep_ >= 0 && qint64(rows_.size()) >= keep_)
+            continue; // counted, not kept
         Row r;
         for (size_t j = 0; j < cols; ++j)
             readCell(raw, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);

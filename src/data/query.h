@@ -51,6 +51,11 @@ public:
     // fails without being run. Positions on the first row. An open query
     // need not be closed first: its rows are replaced in one reset.
     void open();
+    // open() for a statement typed by hand, which may return rows without
+    // end: keeps only the first `keep` rows and counts the others; *total
+    // gets the rows read. Interrupted by a ProgressScope, it keeps the rows
+    // read so far and sets *interrupted instead of failing.
+    void openBounded(int keep, qint64* total, bool* interrupted);
     // Runs statements that return no rows; returns the rows changed.
     int execute();
     void close();
@@ -139,6 +144,9 @@ private:
 
     QPointer<Database> db_;
     QString sql_;
+    int keep_ = -1; // a bounded open: rows kept (-1: all)
+    qint64 seen_ = 0;
+    bool interrupted_ = false;
     QHash<QString, QVariant> params_;
     bool active_ = false;
     std::vector<Column> visible_;

@@ -59,9 +59,7 @@ QStringList noticeIndexStatements()
 
 QStringList laterTableStatements(const TableDef& t)
 {
-    QStringList s{tableSql(t, Version)};
-    if (QString::fromUtf8(t.name) == QLatin1String("YW_TX"))
-        s << noticeIndexStatements();
+    QStringList s = tableStatements(t.name, Version);
     // A file may already hold the table (made by hand or by a version that
     // was later given back): it is kept.
     for (QString& sql : s)
@@ -221,25 +219,45 @@ QStringList reminderIndexStatements()
     return s;
 }
 
+QStringList tableStatements(const char* table, int version)
+{
+    const auto is = [table](const char* name) { return qstrcmp(table, name) == 0; };
+    QStringList s;
+    for (const TableDef& t : tables())
+        if (is(t.name))
+            s << tableSql(t, version);
+    if (s.isEmpty())
+        return s;
+    if (is("USERS"))
+        s << indexSql("USERS", "姓名") << indexSql("USERS", "助记码");
+    if (is("LOG"))
+        s << indexSql("LOG", "日期");
+    if (is("carinfo")) {
+        s << vehicleOrderIndexSql(version);
+        for (const char* c : {"序列号", "车号", "行车证年审日期", "营运证年审日期", "到期时间",
+                              "到期日期", "每月还款日期", "罐体下次检验日期", "挂靠到期", "服务费到期日期"})
+            s << indexSql("carinfo", c);
+        if (version >= 4)
+            s << reminderIndexStatements();
+    }
+    if (is("DM_CYRY"))
+        for (const char* c : {"序列号", "所驾车号", "从业资格有效期", "诚信考核日期"})
+            s << indexSql("DM_CYRY", c);
+    if (is("DM_CWGL"))
+        s << indexSql("DM_CWGL", "序列号") << indexSql("DM_CWGL", "记账时间");
+    if (is("DM_CWMX"))
+        s << indexSql("DM_CWMX", "上级序列号");
+    if (is("YW_TX") && version >= 5)
+        s << noticeIndexStatements();
+    return s;
+}
+
 QStringList createStatements(int version)
 {
     QStringList s;
     for (const TableDef& t : tables())
         if (t.since <= version)
-            s << tableSql(t, version);
-
-    s << indexSql("USERS", "姓名") << indexSql("USERS", "助记码") << indexSql("LOG", "日期");
-    s << vehicleOrderIndexSql(version);
-    for (const char* c : {"序列号", "车号", "行车证年审日期", "营运证年审日期", "到期时间",
-                          "到期日期", "每月还款日期", "罐体下次检验日期", "挂靠到期", "服务费到期日期"})
-        s << indexSql("carinfo", c);
-    for (const char* c : {"序列号", "所驾车号", "从业资格有效期", "诚信考核日期"})
-        s << indexSql("DM_CYRY", c);
-    if (version >= 4)
-        s << reminderIndexStatements();
-    if (version >= 5)
-        s << noticeIndexStatements();
-    s << indexSql("DM_CWGL", "序列号") << indexSql("DM_CWGL", "记账时间") << indexSql("DM_CWMX", "上级序列号");
+            s << tableStatements(t.name, version);
 
     s << QStringLiteral("INSERT INTO USERS (序列号,助记码,姓名,口令,性别,权限,部门,岗位,修改档案) "
                         "VALUES ('ADM','admin','admin','','男','%1','','','允许')")

@@ -62,6 +62,9 @@ QString vehicleOrderIndexSql(int version = Version);
 // The indexes on the reminders' date columns that version 4 added.
 QStringList reminderIndexStatements();
 
+// The statements that create one table of tables() with its indexes, empty.
+QStringList tableStatements(const char* table, int version = Version);
+
 // The statements that create a table added after the first version, with its
 // indexes, as the current version writes them.
 QStringList laterTableStatements(const TableDef& t);
@@ -78,15 +81,23 @@ enum class Content {
     Unversioned, // this program's tables without a version: left as it is
 };
 
-// Throws DataError with the reason (for the user) when the program must not
-// use the database: one of a newer version, or one that lacks the program's
-// tables (another program's database).
-Content inspect(Database& db);
+struct Inspection {
+    Content content = Content::Empty;
+    QStringList missing; // tables of the program the file lacks (it has some)
+};
 
-// Creates the schema in an empty database, or brings one of an earlier version
-// up to date, inside one transaction. Returns what the user must be told
-// (values an upgrade could not keep in their columns); empty when nothing.
-QStringList ensure(Database& db, Content content);
+// Throws DataError with the reason (for the user) when the program must not
+// use the database: one of a newer version, or one that holds none of the
+// program's tables (another program's database). A file that holds some of
+// them is the program's: the others are listed in missing.
+Inspection inspect(Database& db);
+
+// Creates the schema in an empty database, creates the tables a database
+// lacks (empty, with their indexes), and brings one of an earlier version up
+// to date, inside one transaction. Returns what the user must be told (the
+// tables made, values an upgrade could not keep in their columns); empty
+// when nothing.
+QStringList ensure(Database& db, const Inspection& found);
 
 } // namespace schema
 } // namespace data

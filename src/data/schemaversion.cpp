@@ -234,7 +234,7 @@ void remindDates(Database& db)
 
 } // namespace
 
-Content inspect(Database& db)
+Inspection inspect(Database& db)
 {
     const int version = userVersion(db);
     if (version > Version)
@@ -252,7 +252,7 @@ Content inspect(Database& db)
         }
     }
     if (objects == 0)
-        return Content::Empty;
+        return {Content::Empty, {}};
     QStringList missing;
     int required = 0;
     for (const TableDef& t : tables()) {
@@ -264,16 +264,15 @@ Content inspect(Database& db)
     }
     if (missing.size() == required)
         throw DataError(QStringLiteral("这不是本程序的数据库，其中没有本程序的任何数据表"));
-    if (!missing.isEmpty())
-        throw DataError(QStringLiteral("这不是本程序的数据库，其中没有数据表 %1").arg(missing.join(QStringLiteral("、"))));
     if (version == Version)
-        return Content::Current;
-    return version == 0 ? Content::Unversioned : Content::Earlier;
+        return {Content::Current, missing};
+    return {version == 0 ? Content::Unversioned : Content::Earlier, missing};
 }
 
-QStringList ensure(Database& db, Content content)
+QStringList ensure(Database& db, const Inspection& found)
 {
-    if (content != Content::Empty && content != Content::Earlier)
+    const Content content = found.content;
+    if (content != Content::Empty && content != Content::Earlier && found.missing.isEmpty())
         return {};
     QStringList notices;
     Transaction t(db);
@@ -281,6 +280,17 @@ QStringList ensure(Database& db, Content content)
         for (const QString& sql : createStatements())
             db.exec(sql);
     } else {
+        // A table dropped by hand (in the SQL console, say) is made again,
+        // empty, before an upgrade that may read it; the user is told which.
+        if (!found.missing.isEmpty()) {
+            for (const QString& table : found.missing)
+                for (const QString& sql : tableStatements(table.toUtf8().constData()))
+                    run(db, sql);
+            notices << QStringLiteral("数据库中缺少数据表 %1，已建立为空表（表中原有的数据已不存在，如需要请换上备份的数据库）。")
+                           .arg(found.missing.join(QStringLiteral("、")));
+        }
+    }
+    if (content == Content::Earlier) {
         const int from = userVersion(db);
         try {
             if (from < 2) {
@@ -288,7 +298,7 @@ QStringList ensure(Database& db, Content content)
                 run(db, vehicleOrderIndexSql());
             }
             if (from < 3)
-                notices = tightenChecks(db);
+                notices << tightenChecks(db);
             if (from < 4)
                 remindDates(db);
             // Tables added by a later version, made as the current version

@@ -62,6 +62,10 @@ bool folderWritable(const std::string& folder);
 // *bytes holding maxSize + 1 bytes. *stamp (if given) is the state read.
 Status readFile(const std::string& path, std::int64_t maxSize, std::string* bytes, FileStamp* stamp = nullptr);
 
+// Asks the system to forget the cached pages of a file (for benchmarks of
+// a cold start); the file is unchanged. Best effort.
+void dropFromCache(const std::string& path);
+
 // Makes a file's contents durable.
 Status syncFile(const std::string& path);
 // Makes the entries of a folder durable (a rename or creation in it).

@@ -161,6 +161,16 @@ bool folderWritable(const std::string& folder)
     return true;
 }
 
+void dropFromCache(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 Status readFile(const std::string& path, std::int64_t maxSize, std::string* bytes, FileStamp* stamp)
 {
     bytes->clear();

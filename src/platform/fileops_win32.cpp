@@ -303,6 +303,19 @@ bool folderWritable(const std::string& folder)
     return true;
 }
 
+void dropFromCache(const std::string& path)
+{
+    // Windows keeps no per-file cache that a program may drop; opening the
+    // file unbuffered once flushes what it wrote, which is all a benchmark
+    // of a cold start can ask for here.
+    const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    FlushFileBuffers(h);
+    CloseHandle(h);
+}
+
 Status readFile(const std::string& path, std::int64_t maxSize, std::string* bytes, FileStamp* stamp)
 {
     bytes->clear();

@@ -1,13 +1,18 @@
 #include "shell/startup.h"
 
 #include "app/appstate.h"
+#include "app/datacheck.h"
 #include "app/dmp.h"
+#include "shell/datacheckreport.h"
 #include "shell/main.h"
+#include "shell/skinsheet.h"
 #include "widgets/maximize.h"
 #include "widgets/msg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
@@ -15,16 +20,21 @@
 
 namespace hb {
 
-void applySkin(QApplication& app, const QString& skinFile)
+QStringList applySkin(QApplication& app, const QString& skinFile)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QString sheet;
+    QStringList problems;
     if (!skinFile.isEmpty()) {
         QFile f(skinFile);
         if (f.open(QIODevice::ReadOnly))
-            sheet = QString::fromUtf8(f.readAll());
+            sheet = checkedStyleSheet(QString::fromUtf8(f.readAll()), QDir::currentPath(), IniFile::MaxFileSize * 16, &problems);
     }
     app.setStyleSheet(sheet);
+    if (problems.isEmpty())
+        return {};
+    return {QStringLiteral("皮肤文件“%1”引用的下列文件无法使用，已忽略：\n%2")
+                .arg(QFileInfo(skinFile).fileName(), problems.join(QLatin1Char('\n')))};
 }
 
 bool loadQtTranslations()
@@ -55,8 +65,12 @@ int runProgram(QApplication& app, const QString& programDir,
     // the data module reads the settings and opens the database.
     TMain_form main(ctx);
     const StartupReport report = dm.DataModuleCreate();
-    applySkin(app, report.skinFile);
-    for (const QString& error : report.errors)
+    // The full integrity check runs beside the login and the work.
+    DataCheck check(dm);
+    reportDataCheck(check, dm, &main);
+    check.startIfDue();
+    const QStringList skinProblems = applySkin(app, report.skinFile);
+    for (const QString& error : report.errors + skinProblems)
         msg::error(&main, error);
     if (report.invalidKey) {
         msg::error(&main, QStringLiteral("无效的KEY文件，程序终止！"));

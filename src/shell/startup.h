@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,8 +14,9 @@ class TMain_form;
 struct AppContext;
 
 // Applies a skin file (a Qt style sheet); an empty or missing one gives the
-// plain Fusion look.
-void applySkin(QApplication& app, const QString& skinFile);
+// plain Fusion look. Files the sheet names are checked first
+// (checkedStyleSheet); returns what the user must be told about them.
+QStringList applySkin(QApplication& app, const QString& skinFile);
 
 // Installs Qt's own Chinese texts (file dialogs, buttons of Qt's dialogs,
 // context menus of text boxes) from Qt's translations folder. Returns false

@@ -6,11 +6,13 @@
 #include "controls.h"
 #include "data/query.h"
 #include "fixture.h"
+#include "app/appstate.h"
 #include "widgets/datagrid.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace hb;
 
@@ -78,6 +80,13 @@ private slots:
         QTest::newRow("delete") << "delete from USERS where 助记码='wang'" << -1 << "执行完毕！" << 1;
         QTest::newRow("syntax error") << "delet from USERS" << -1 << "syntax error" << 2;
         QTest::newRow("failing part undone") << "delete from USERS; insert into NOSUCH values (1)" << -1 << "NOSUCH" << 2;
+        QTest::newRow("vacuum") << "VACUUM" << -1 << "执行完毕！" << 2;
+        QTest::newRow("delete, then vacuum") << "delete from USERS where 助记码='wang'; vacuum" << -1 << "执行完毕！" << 1;
+        QTest::newRow("trigger with inner statements")
+            << "create trigger t1 after delete on LOG begin delete from DM_DXB; end; drop trigger t1" << -1 << "执行完毕！" << 2;
+        QTest::newRow("rows beyond the bound")
+            << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 12345) SELECT x FROM c" << 10000
+            << "共 12345 行，只显示前 10000 行" << 2;
     }
     void console()
     {
@@ -96,6 +105,79 @@ private slots:
         auto* grid = child<DataGrid>(w, "DBGrid1");
         QCOMPARE(grid->query()->isActive() ? grid->query()->recordCount() : -1, rows);
         QCOMPARE(fx->count(QStringLiteral("USERS")), users);
+    }
+
+    // A table dropped in the console is made again, empty, at the next
+    // start, which says which; the other tables keep their rows.
+    void droppedTableMadeAgainAtTheNextStart()
+    {
+        ModalDriver driver;
+        {
+            Tsql_form w(fx->ctx());
+            child<QPlainTextEdit>(w, "suiMemo1")->setPlainText(QStringLiteral("drop table DM_RY"));
+            child<QPushButton>(w, "suiButton1")->click();
+            QCOMPARE(driver.lastText(), QStringLiteral("执行完毕！"));
+        }
+        fx->dm().DataBase.close();
+        AppState state;
+        TDM next(fx->dir(), state);
+        const StartupReport report = next.DataModuleCreate();
+        QVERIFY(next.DataBase.isOpen());
+        QCOMPARE(report.errors.size(), 1);
+        QVERIFY2(report.errors.first().contains(QStringLiteral("DM_RY")) && report.errors.first().contains(QStringLiteral("空表")),
+                 qPrintable(report.errors.first()));
+        QCOMPARE(next.DataBase.columns(QStringLiteral("DM_RY")).size(), 4);
+        data::Query users(next.DataBase);
+        users.setSql(QStringLiteral("select * from USERS"));
+        users.open();
+        QCOMPARE(users.recordCount(), 2);
+        next.DataBase.close();
+        AppState again;
+        TDM third(fx->dir(), again);
+        QVERIFY(third.DataModuleCreate().errors.isEmpty()); // said once
+    }
+
+    // An endless statement: "停止" stops it, the window answers again, the
+    // grid holds at most the bound of rows and the note says how many were read.
+    void endlessStatementStopped_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("rowForm");
+        QTest::newRow("count") << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c" << false;
+        QTest::newRow("rows") << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c" << true;
+        QTest::newRow("insert") << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) INSERT INTO DM_DXB (类别) SELECT x FROM c" << false;
+    }
+    void endlessStatementStopped()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, rowForm);
+        ModalDriver driver;
+        Tsql_form w(fx->ctx());
+        w.show();
+        child<QPlainTextEdit>(w, "suiMemo1")->setPlainText(sql);
+        auto* run = child<QPushButton>(w, "suiButton1");
+        auto* stop = child<QPushButton>(w, "suiButton3");
+        auto* close = child<QPushButton>(w, "suiButton2");
+        QVERIFY(!stop->isEnabled());
+        bool seenRunning = false;
+        // Pressed while the statement runs (the window lets events through).
+        QTimer::singleShot(300, &w, [&] {
+            seenRunning = stop->isEnabled() && !run->isEnabled() && !close->isEnabled();
+            QTest::keyClick(&w, Qt::Key_Escape); // does not close a running console
+            QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        QTest::mouseClick(run, Qt::LeftButton);
+        QVERIFY(seenRunning);
+        QVERIFY(w.isVisible());
+        QVERIFY(run->isEnabled() && !stop->isEnabled());
+        QVERIFY2(driver.lastText().contains(QStringLiteral("已停止")), qPrintable(driver.lastText()));
+        auto* grid = child<DataGrid>(w, "DBGrid1");
+        if (rowForm) {
+            QVERIFY(grid->query()->isActive());
+            QVERIFY(grid->query()->recordCount() <= 10000);
+            QVERIFY(grid->query()->recordCount() > 0);
+        }
+        QCOMPARE(fx->count(QStringLiteral("DM_DXB")), 0); // a stopped insert is undone
     }
 };
 

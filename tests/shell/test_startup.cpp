@@ -2,6 +2,7 @@
 // settings files and a DB.mdb that is no database.
 #include "app/appstate.h"
 #include "app/dmp.h"
+#include "shell/skinsheet.h"
 #include "shell/startup.h"
 #include "data/query.h"
 #include "data/schema.h"
@@ -9,12 +10,14 @@
 #include "util/pub.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace hb;
 
@@ -133,6 +136,41 @@ private slots:
         QVERIFY(!dm.DataBase.isOpen());
         QCOMPARE(readFile(dir.filePath(QStringLiteral("DB.mdb"))), junk);
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
+    }
+
+    // The files a skin's style sheet names are checked like the skin file
+    // before Qt opens them: a FIFO would block the start for ever.
+    void styleSheetNames_data()
+    {
+        QTest::addColumn<QString>("name"); // in the skin folder; "fifo" and "folder" are made so
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("picture") << "bar.png" << true;
+        QTest::newRow("missing picture") << "gone.png" << true;
+        QTest::newRow("resource") << ":/icons/a.png" << true;
+        QTest::newRow("FIFO") << "pipe.png" << false;
+        QTest::newRow("folder") << "sub" << false;
+        QTest::newRow("quoted FIFO") << "\"pipe.png\"" << false;
+    }
+    void styleSheetNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("bar.png")), QByteArray("png"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.png"))).constData(), 0644), 0);
+        const QString rule = QStringLiteral("QPushButton { border-image: url(%1) 2 2 2 2; }").arg(name);
+        const QString sheet = QStringLiteral("QWidget { color: red; }\n") + rule + QStringLiteral("\nQLabel { color: blue; }");
+        QStringList problems;
+        const QString checked = checkedStyleSheet(sheet, dir.path(), 1 << 20, &problems);
+        QCOMPARE(checked.contains(rule), kept);
+        QCOMPARE(problems.isEmpty(), kept);
+        QVERIFY(checked.startsWith(QStringLiteral("QWidget { color: red; }")));
+        QVERIFY(checked.endsWith(QStringLiteral("QLabel { color: blue; }")));
+        if (!kept) {
+            QVERIFY(checked.contains(QStringLiteral("border-image: none 2 2 2 2;")));
+            QVERIFY2(problems.first().contains(QStringLiteral("不是普通文件")), qPrintable(problems.first()));
+        }
     }
 };
 
