@@ -381,6 +381,37 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), (QStringList{QStringLiteral("DB.mdb"), QStringLiteral("old.mdb")}));
     }
 
+    // A child that stops making progress (the reading library looping on a
+    // damaged file) or crashes is reported as a damaged file.
+    void childHangOrCrash_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hang") << QByteArray("#!/bin/sh\necho '进度\tUSERS\t1'\nexec sleep 600\n") << QStringLiteral("没有进展");
+        QTest::newRow("crash") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << QStringLiteral("异常退出");
+    }
+
+    void childHangOrCrash()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QString tool = folder.filePath(QStringLiteral("tool.sh"));
+        QVERIFY(writeBytes(tool, script));
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
+        legacy::ImportRunOptions o;
+        o.tool = tool;
+        o.silenceMs = 1500;
+        qint64 progressRows = 0;
+        o.progress = [&progressRows](const QString&, qint64 rows) { progressRows = rows; return true; };
+        const legacy::ImportOutcome r = legacy::runImport(access_, folder.filePath(QStringLiteral("DB.mdb")), o);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(QStringLiteral("已损坏")) && r.message.contains(message), qPrintable(r.message));
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("DB.mdb"))));
+        if (QTest::currentDataTag() == QByteArray("hang"))
+            QCOMPARE(progressRows, 1);
+    }
+
     // Bytes flipped over the file: each run ends (imported or refused as
     // damaged); a refusal leaves the current database as it was.
     void flippedBytesEnd()
