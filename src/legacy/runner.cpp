@@ -17,6 +17,26 @@ QString importToolPath()
     return dir.filePath(QStringLiteral("tools/haulbook-import"));
 }
 
+namespace {
+
+// The temporary database of a stopped child and its journal: "<name>.tmp-XXXXXX[-journal]".
+void removeLeftovers(const QString& target)
+{
+    QFileInfo t(target);
+    if (t.isDir())
+        t = QFileInfo(QDir(target).filePath(QStringLiteral("DB.mdb")));
+    const QString prefix = t.fileName() + QStringLiteral(".tmp-");
+    const QDir dir = t.dir();
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        const QString rest = name.mid(prefix.size() + 6);
+        if (name.size() >= prefix.size() + 6 &&
+            (rest.isEmpty() || rest == QStringLiteral("-journal") || rest == QStringLiteral("-wal") || rest == QStringLiteral("-shm")))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace
+
 ImportOutcome runImport(const QString& accessFile, const QString& target, const ImportRunOptions& options)
 {
     ImportOutcome out;
@@ -62,6 +82,13 @@ ImportOutcome runImport(const QString& accessFile, const QString& target, const 
         }
     }
     take();
+    const bool finished = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if ((cancelled || hung) && finished) {
+        // It completed before it could be stopped: the new database is in place.
+        cancelled = hung = false;
+    }
+    if (!finished)
+        removeLeftovers(target);
     if (cancelled) {
         out.message = QStringLiteral("导入已取消，原有数据没有改变。");
     } else if (hung) {

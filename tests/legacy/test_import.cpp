@@ -194,6 +194,10 @@ std::vector<Table> layoutFile()
     tables.push_back({QStringLiteral("DM_CYRY"),
                       {{QStringLiteral("序列号"), Type::Text, 10}, {QStringLiteral("年龄"), Type::Text, 10}},
                       {{QStringLiteral("R1"), QStringLiteral("42")}, {QStringLiteral("R2"), QStringLiteral("四十")}}});
+    tables.push_back({QStringLiteral("log"),
+                      {{QStringLiteral("日期"), Type::DateTime}, {QStringLiteral("ip"), Type::Text, 20},
+                       {QStringLiteral("操作员"), Type::Text, 20}, {QStringLiteral("事件"), Type::Memo}},
+                      {{dayNumber(2020, 1, 2), QStringLiteral("10.0.0.9"), QStringLiteral("测试员"), QStringLiteral("登录")}}});
     tables.push_back({QStringLiteral("旧表"), {{QStringLiteral("名称"), Type::Text, 10}}, {{QStringLiteral("x")}}});
     return tables;
 }
@@ -229,7 +233,7 @@ private slots:
         QVERIFY(tables.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(tables.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{QStringLiteral("CarInfo"), QStringLiteral("users"), QStringLiteral("YW_SMS"),
-                              QStringLiteral("DM_CYRY"), QStringLiteral("旧表")}));
+                              QStringLiteral("DM_CYRY"), QStringLiteral("log"), QStringLiteral("旧表")}));
         QProcess exp;
         exp.start(QStringLiteral("mdb-export"), {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-T"),
                                                  QStringLiteral("%Y-%m-%d"), QStringLiteral("-Q"), access_, QStringLiteral("CarInfo")});
@@ -264,6 +268,7 @@ private slots:
         QTest::newRow("memo-null") << QStringLiteral("SELECT 信息 FROM YW_SMS WHERE 姓名 = 'b'") << QVariant();
         QTest::newRow("number-from-text") << QStringLiteral("SELECT 年龄 FROM DM_CYRY WHERE 序列号 = 'R1'") << QVariant(42.0);
         QTest::newRow("text-where-number-belongs") << QStringLiteral("SELECT 年龄 FROM DM_CYRY WHERE 序列号 = 'R2'") << QVariant();
+        QTest::newRow("column-name-of-other-case") << QStringLiteral("SELECT IP FROM LOG WHERE 操作员 = '测试员'") << QVariant(QStringLiteral("10.0.0.9"));
         QTest::newRow("rights") << QStringLiteral("SELECT 权限 FROM USERS WHERE 序列号 = 'ADM'") << QVariant(QString(44, QLatin1Char('1')));
         QTest::newRow("password") << QStringLiteral("SELECT 口令 FROM USERS WHERE 序列号 = 'ADM'") << QVariant(QStringLiteral("pw"));
         QTest::newRow("edit-right-admin") << QStringLiteral("SELECT 修改档案 FROM USERS WHERE 序列号 = 'ADM'") << QVariant(QStringLiteral("允许"));
@@ -410,6 +415,30 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("DB.mdb"))));
         if (QTest::currentDataTag() == QByteArray("hang"))
             QCOMPARE(progressRows, 1);
+    }
+
+    // Cancelled (the child killed) in the middle: the current database as it
+    // was, no temporary file left.
+    void cancelLeavesDatabase()
+    {
+        QTemporaryDir folder;
+        Table cars{QStringLiteral("carinfo"), {{QStringLiteral("序列号"), Type::Text, 10}, {QStringLiteral("照片1"), Type::Ole}}, {}};
+        const QByteArray picture = fakeJpeg(30 * 1024);
+        for (int i = 0; i < 1000; ++i)
+            cars.rows.push_back({QStringLiteral("C%1").arg(i), picture});
+        const QString file = folder.filePath(QStringLiteral("big.mdb"));
+        QVERIFY(writeFile(file, {layoutFile()[1], cars}));
+        const QString db = folder.filePath(QStringLiteral("DB.mdb"));
+        QVERIFY(writeBytes(db, "current database"));
+        legacy::ImportRunOptions o;
+        o.tool = QStringLiteral(HB_IMPORT_TOOL);
+        o.progress = [](const QString&, qint64) { return false; };
+        const legacy::ImportOutcome r = legacy::runImport(file, folder.path(), o);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(QStringLiteral("已取消")), qPrintable(r.message));
+        QCOMPARE(readAll(db), QByteArray("current database"));
+        for (const QString& f : QDir(folder.path()).entryList(QDir::Files))
+            QVERIFY2(!f.contains(QStringLiteral(".tmp-")), qPrintable(f));
     }
 
     // Bytes flipped over the file: each run ends (imported or refused as
