@@ -320,14 +320,18 @@ QByteArray Writer::tdef(const Table& t, bool system, int rows, quint32 usedMap, 
     return p;
 }
 
+// An inline usage map: its first page, then one bit per page from there.
 QByteArray usageMap(const std::vector<int>& pages)
 {
-    int last = 0;
-    for (int p : pages)
+    int first = pages.empty() ? 0 : pages.front(), last = first;
+    for (int p : pages) {
+        first = std::min(first, p);
         last = std::max(last, p);
-    QByteArray m(5 + last / 8 + 1, '\0');
+    }
+    QByteArray m(5 + (last - first) / 8 + 1, '\0');
+    put32(m, 1, quint32(first));
     for (int p : pages)
-        m[5 + p / 8] = char(m[5 + p / 8] | (1 << (p % 8)));
+        m[5 + (p - first) / 8] = char(m[5 + (p - first) / 8] | (1 << ((p - first) % 8)));
     return m;
 }
 
@@ -371,9 +375,16 @@ QByteArray Writer::run(const std::vector<Table>& userTables)
         all.push_back(&userTables[i]);
         owners.push_back(tdefPages[i]);
     }
+    // The rows first (their long values fill the long-value pages), then the
+    // data pages: each table's data pages follow each other, so that its
+    // usage map stays short.
+    std::vector<std::vector<QByteArray>> rows(all.size());
     for (size_t t = 0; t < all.size(); ++t)
         for (const Row& r : all[t]->rows)
-            putRow(quint32(owners[t]), false, row(*all[t], r));
+            rows[t].push_back(row(*all[t], r));
+    for (size_t t = 0; t < all.size(); ++t)
+        for (const QByteArray& r : rows[t])
+            putRow(quint32(owners[t]), false, r);
 
     RowPage maps;
     maps.number = MapPage;
