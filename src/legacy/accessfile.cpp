@@ -200,7 +200,9 @@ void AccessFile::readRows(const QString& table, const std::function<bool(const J
         if (t->cur_row < 1 || mdb_find_row(mdb, int(t->cur_row) - 1, &start, &size) || size > size_t(PageSize))
             throw Error(damaged());
         const int got = mdb_crack_row(t, start & 0x1fff, size, fields.data());
-        if (got < 0 || unsigned(got) < n)
+        // The count of columns the row holds; a row stored before columns
+        // were added holds fewer, and the library gives the others as NULL.
+        if (got <= 0)
             throw Error(QStringLiteral("Access 数据库的表“%1”中有损坏的行，文件已损坏").arg(table));
         for (unsigned i = 0; i < n; ++i) {
             const MdbField& f = fields[i];

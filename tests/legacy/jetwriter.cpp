@@ -206,13 +206,15 @@ QByteArray Writer::longValue(const QByteArray& data)
 
 QByteArray Writer::row(const Table& t, const Row& values)
 {
-    const int n = int(t.columns.size());
+    // A row shorter than the columns is one stored before the later columns
+    // were added: it holds only its own.
+    const int n = int(std::min(t.columns.size(), values.size()));
     QByteArray fixed;
     std::vector<QByteArray> var;
     QByteArray mask((n + 7) / 8, '\0');
     for (int c = 0; c < n; ++c) {
         const Column& col = t.columns[size_t(c)];
-        const QVariant v = c < int(values.size()) ? values[size_t(c)] : QVariant();
+        const QVariant v = values[size_t(c)];
         const bool present = v.isValid() && !v.isNull();
         if (isFixed(col.type)) {
             QByteArray f(fixedSize(col.type), '\0');

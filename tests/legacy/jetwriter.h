@@ -29,7 +29,9 @@ struct Column {
     int size = 255; // characters, for Text only
 };
 
-// A value per column; an invalid QVariant is NULL (false for Bool).
+// A value per column; an invalid QVariant is NULL (false for Bool). A row
+// with fewer values than columns is stored as Access keeps a row written
+// before the later columns were added: without them.
 using Row = std::vector<QVariant>;
 
 struct Table {

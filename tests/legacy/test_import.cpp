@@ -170,6 +170,7 @@ Table carTable()
         r[8] = QStringLiteral("x");
         t.rows.push_back(r);
     }
+    t.rows.push_back({QStringLiteral("short-row"), qint64(7)});
     Row bmp(carColumns().size());
     bmp[0] = QStringLiteral("photo-bmp");
     bmp[9] = oleWrapped(bmpPicture());
@@ -261,6 +262,9 @@ private slots:
         for (const Case& c : carCases())
             QTest::newRow(c.serial) << QStringLiteral("SELECT \"%1\" FROM carinfo WHERE 序列号 = '%2'").arg(QString::fromUtf8(c.column), QString::fromUtf8(c.serial))
                                     << c.expected;
+        QTest::newRow("short-row-stored") << QStringLiteral("SELECT 编号 FROM carinfo WHERE 序列号 = 'short-row'") << QVariant(qint64(7));
+        QTest::newRow("short-row-later-column") << QStringLiteral("SELECT 车号 FROM carinfo WHERE 序列号 = 'short-row'") << QVariant();
+        QTest::newRow("short-row-later-flag") << QStringLiteral("SELECT 选择 FROM carinfo WHERE 序列号 = 'short-row'") << QVariant(qint64(0));
         QTest::newRow("datetime") << QStringLiteral("SELECT 时间 FROM YW_SMS WHERE 姓名 = 'a'") << QVariant(QStringLiteral("2024-03-05 13:30:15"));
         QTest::newRow("datetime-before-base-day") << QStringLiteral("SELECT 时间 FROM YW_SMS WHERE 姓名 = 'b'")
                                                   << QVariant(QStringLiteral("1899-12-29 06:00:00"));
@@ -309,7 +313,7 @@ private slots:
 
     void report()
     {
-        QCOMPARE(report_.rows(QStringLiteral("carinfo")), qint64(carCases().size() + 1));
+        QCOMPARE(report_.rows(QStringLiteral("carinfo")), qint64(carCases().size() + 2));
         QCOMPARE(report_.rows(QStringLiteral("USERS")), 2);
         QCOMPARE(report_.rows(QStringLiteral("DM_RY")), 0);
         QVERIFY(report_.missingTables.contains(QStringLiteral("DM_RY")));
@@ -341,7 +345,7 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.message));
         QVERIFY(seen.contains(QStringLiteral("carinfo")));
         QVERIFY(r.report.join(QLatin1Char('\n')).contains(QStringLiteral("导入的行数")));
-        QCOMPARE(storedValue(db, QStringLiteral("SELECT count(*) FROM carinfo")).value.toLongLong(), qint64(carCases().size() + 1));
+        QCOMPARE(storedValue(db, QStringLiteral("SELECT count(*) FROM carinfo")).value.toLongLong(), qint64(carCases().size() + 2));
         const QStringList backups = QDir(folder.filePath(QStringLiteral("备份"))).entryList(QDir::Files);
         QCOMPARE(backups.size(), 1);
         QCOMPARE(readAll(folder.filePath(QStringLiteral("备份/")) + backups[0]), QByteArray("old database"));
