@@ -2,6 +2,7 @@
 // import and the new database; the report; the import tool run as a child
 // process; files that are not, or no longer, good Access databases.
 #include "jetwriter.h"
+#include "legacy/convert.h"
 #include "legacy/importer.h"
 #include "legacy/runner.h"
 #include "util/error.h"
@@ -296,6 +297,40 @@ private slots:
             QCOMPARE(s.type, QStringLiteral("blob"));
             QVERIFY(s.value.toByteArray() == expected.toByteArray());
         }
+    }
+
+    // Stored texts Access writes but the test writer does not: the compressed
+    // form (FF FE, single bytes, a zero byte switching to two-byte characters).
+    void compressedText()
+    {
+        const QByteArray compressed = QByteArray("\xff\xfe" "AB", 4) + QByteArray("\x00", 1) + QByteArray("\x2d\x4e\x87\x65", 4) +
+                                      QByteArray("\x00", 1) + QByteArray("C", 1);
+        QCOMPARE(legacy::jetText(compressed.constData(), int(compressed.size())), QStringLiteral("AB中文C"));
+        const QByteArray plain("\x2d\x4e\x41\x00", 4);
+        QCOMPARE(legacy::jetText(plain.constData(), int(plain.size())), QStringLiteral("中A"));
+    }
+
+    // Stored day numbers at the edges: half a day before the base day is its
+    // noon, a time that rounds to midnight is the next day, and days outside
+    // the years 1..9999 or not finite are refused.
+    void dayNumbers_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("base-day-noon") << -0.5 << QStringLiteral("1899-12-30 12:00:00");
+        QTest::newRow("day-before-quarter") << -1.25 << QStringLiteral("1899-12-29 06:00:00");
+        QTest::newRow("rounds-to-midnight") << 1.9999999 << QStringLiteral("1900-01-01 00:00:00");
+        QTest::newRow("last-day") << 2958465.0 << QStringLiteral("9999-12-31 00:00:00");
+        QTest::newRow("after-last-day") << 2958466.0 << QString();
+        QTest::newRow("year-0") << -693594.0 << QString();
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QString();
+    }
+
+    void dayNumbers()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, expected);
+        QCOMPARE(legacy::dateTimeText(stored).value_or(QString()), expected);
     }
 
     // A BMP in an OLE package becomes a JPEG of the same picture.
