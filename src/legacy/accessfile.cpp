@@ -93,7 +93,9 @@ AccessFile::AccessFile(const QString& path) : h_(std::make_unique<Handle>())
     checkJetFile(path);
     const QByteArray name = QFile::encodeName(path);
     h_->mdb = mdb_open(name.constData(), MDB_NOFLAGS);
-    if (!h_->mdb || !mdb_read_catalog(h_->mdb, MDB_TABLE))
+    // Every Access file lists at least its own catalog among the tables;
+    // none means the catalog could not be read.
+    if (!h_->mdb || !mdb_read_catalog(h_->mdb, MDB_TABLE) || h_->mdb->num_catalog == 0)
         throw Error(damaged());
 }
 

@@ -396,7 +396,8 @@ private slots:
         QTest::newRow("not-jet") << QByteArray("这不是数据库\n").repeated(1000) << QStringLiteral("不是 Access 数据库");
         QTest::newRow("zero-length") << QByteArray() << QStringLiteral("不是 Access 数据库");
         QTest::newRow("cut-within-a-page") << good.left(good.size() / 2 + 100) << QStringLiteral("不完整");
-        QTest::newRow("cut-at-a-page") << good.left(4096 * 4) << QString();
+        QTest::newRow("cut-before-the-catalog-rows") << good.left(4096 * 4) << QStringLiteral("已损坏");
+        QTest::newRow("cut-at-a-later-page") << good.left(good.size() / 4096 / 2 * 4096) << QString();
         QTest::newRow("no-layout-table") << write({{QStringLiteral("Orders"), {{QStringLiteral("No"), Type::Long}}, {{1}}}})
                                          << QStringLiteral("没有本程序的表");
         QByteArray jet3 = good;
