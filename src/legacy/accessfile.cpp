@@ -93,9 +93,16 @@ AccessFile::AccessFile(const QString& path) : h_(std::make_unique<Handle>())
     checkJetFile(path);
     const QByteArray name = QFile::encodeName(path);
     h_->mdb = mdb_open(name.constData(), MDB_NOFLAGS);
-    // Every Access file lists at least its own catalog among the tables;
-    // none means the catalog could not be read.
-    if (!h_->mdb || !mdb_read_catalog(h_->mdb, MDB_TABLE) || h_->mdb->num_catalog == 0)
+    if (!h_->mdb || !mdb_read_catalog(h_->mdb, MDB_TABLE))
+        throw Error(damaged());
+    // Every Access file lists its own catalog among the tables; a catalog
+    // without it could not be read (pages missing or damaged).
+    bool catalogListed = false;
+    for (unsigned i = 0; i < h_->mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(h_->mdb->catalog, i));
+        catalogListed = catalogListed || std::strcmp(e->object_name, "MSysObjects") == 0;
+    }
+    if (!catalogListed)
         throw Error(damaged());
 }
 
