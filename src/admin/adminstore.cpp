@@ -67,7 +67,7 @@ public:
     Interruptible(sqlite3* db, const Progress& progress) : db_(db), progress_(progress)
     {
         if (progress_)
-            sqlite3_progress_handler(db_, 20000, &Interruptible::step, this);
+            sqlite3_progress_handler(db_, 4000, &Interruptible::step, this);
     }
     ~Interruptible() { release(); }
     Interruptible(const Interruptible&) = delete;

@@ -101,6 +101,8 @@ QString writeProblem(const QString& folder, int systemError, const QString& text
     case EDQUOT:
 #endif
         return QStringLiteral("磁盘已满：文件夹 %1 所在的磁盘没有足够的空间").arg(where);
+    case EFBIG:
+        return QStringLiteral("文件太大：文件夹 %1 所在的磁盘放不下这么大的文件（磁盘已满，或超出了磁盘格式允许的大小）").arg(where);
     case EACCES:
     case EPERM:
     case EROFS:
