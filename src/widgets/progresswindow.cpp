@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace hb {
 
@@ -16,22 +17,23 @@ namespace {
 constexpr qint64 ShowAfterMs = 500;
 constexpr qint64 RedrawEveryMs = 50;
 
+// Esc and the close button of the frame cancel like the "取消" button; a
+// window without that button cannot be closed by the user.
 class Window : public QDialog {
 public:
-    Window(QWidget* parent, bool mayCancel, bool* cancelled) : QDialog(parent), mayCancel_(mayCancel), cancelled_(cancelled)
+    Window(QWidget* parent, std::function<void()> cancel) : QDialog(parent), cancel_(std::move(cancel))
     {
-        setWindowFlag(Qt::WindowCloseButtonHint, mayCancel);
+        setWindowFlag(Qt::WindowCloseButtonHint, bool(cancel_));
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     }
     void reject() override
     {
-        if (mayCancel_)
-            *cancelled_ = true;
+        if (cancel_)
+            cancel_();
     }
 
 private:
-    bool mayCancel_;
-    bool* cancelled_;
+    std::function<void()> cancel_;
 };
 
 } // namespace
@@ -48,7 +50,15 @@ struct ProgressWindow::Parts {
 
 ProgressWindow::ProgressWindow(QWidget* parent, const QString& label, Stop stop) : d_(std::make_unique<Parts>())
 {
-    d_->window = std::make_unique<Window>(parent, stop == MayCancel, &d_->cancelled);
+    std::function<void()> cancel;
+    if (stop == MayCancel) {
+        cancel = [this] {
+            d_->cancelled = true;
+            d_->cancel->setEnabled(false);
+            d_->label->setText(QStringLiteral("正在取消……"));
+        };
+    }
+    d_->window = std::make_unique<Window>(parent, cancel);
     QDialog* w = d_->window.get();
     w->setObjectName(QStringLiteral("ProgressWindow"));
     w->setWindowTitle(QStringLiteral("请稍候"));
@@ -65,11 +75,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& label, Stop stop)
         buttons->addStretch();
         d_->cancel = new QPushButton(QStringLiteral("取消"), w);
         d_->cancel->setObjectName(QStringLiteral("cancelButton"));
-        QObject::connect(d_->cancel, &QPushButton::clicked, w, [this] {
-            d_->cancelled = true;
-            d_->cancel->setEnabled(false);
-            d_->label->setText(QStringLiteral("正在取消……"));
-        });
+        QObject::connect(d_->cancel, &QPushButton::clicked, w, cancel);
         buttons->addWidget(d_->cancel);
         layout->addLayout(buttons);
     }
