@@ -333,7 +333,11 @@ ClearResult AdminStore::clearData(const Progress& progress)
 {
     db().handle(); // throws when no database is open
     ClearResult result;
-    result.backup = backup(progress);
+    try {
+        result.backup = backup(progress);
+    } catch (const Cancelled&) {
+        throw Cancelled(QStringLiteral("已取消，数据没有清空。"));
+    }
     {
         Interruptible interruptible(db().handle(), progress);
         try {
@@ -370,7 +374,19 @@ QString AdminStore::restore(const QString& file, const Progress& progress)
     if (isLegacyAccess(file))
         throw data::DataError(QStringLiteral("所选文件是旧版 Access 数据库，不能直接恢复，请先转换为本程序的数据库。"));
 
-    // The candidate is checked where it is, before anything is copied.
+    // The candidate is checked where it is, before anything is copied. The
+    // engine makes an index of the write-ahead log beside a file in that
+    // mode; one that it made for this check goes again afterwards.
+    struct MadeIndex {
+        QString path;
+        bool existed;
+        ~MadeIndex()
+        {
+            if (!existed)
+                QFile::remove(path);
+        }
+    } const madeIndex{file + QStringLiteral("-shm"),
+                      platform::fileKind((file + QStringLiteral("-shm")).toUtf8().toStdString()) != platform::FileKind::Missing};
     data::ConnectionHandle candidate;
     try {
         candidate = openCandidate(file, progress);

@@ -40,7 +40,8 @@ Status syncFolder(const std::string& folder);
 // On failure both files are as they were.
 Status replaceFile(const std::string& source, const std::string& target);
 
-// Copies a file to a new name beside target's folder, synced; the copy
+// Copies a file to a new name beside target's folder, synced, with the
+// source's permissions; the copy
 // never exists under target's name until it is complete. progress(done,
 // total) is called after each block; returning false stops the copy (the
 // partial file is removed, the Status says the copy was stopped).

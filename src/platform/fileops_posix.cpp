@@ -131,10 +131,14 @@ Status copyFileReplacing(const std::string& source, const std::string& target,
     if (in < 0)
         return fail(errno);
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno ? errno : EINVAL;
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
         ::close(in);
-        return fail(S_ISREG(st.st_mode) ? err : EINVAL);
+        return fail(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        return fail(EINVAL);
     }
     std::string temp;
     const int out = makeTempBeside(target, &temp);
@@ -143,6 +147,9 @@ Status copyFileReplacing(const std::string& source, const std::string& target,
         ::close(in);
         return fail(err);
     }
+    // The copy has the source's permissions, not the owner-only ones of a
+    // new temporary file.
+    ::fchmod(out, st.st_mode & 07777);
     const auto abandon = [&](Status status) {
         ::close(in);
         ::close(out);

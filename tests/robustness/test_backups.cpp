@@ -265,6 +265,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(fx->file(QStringLiteral("DB.mdb-wal"))));
         QCOMPARE(bytesOf(chosen), chosenBytes);
         QCOMPARE(bytesOf(chosen + QStringLiteral("-wal")), logBytes);
+        QVERIFY(!QFileInfo::exists(chosen + QStringLiteral("-shm")));
     }
 
     // The copy cannot be written: the message says what is wrong, the
@@ -316,6 +317,19 @@ private slots:
         QCOMPARE(backupFiles(), QStringList());
         fx->dm().DataBase.close();
         QCOMPARE(bytesOf(fx->file(QStringLiteral("DB.mdb"))), current);
+    }
+
+    // A database start-up could not open is copied as it is, permissions
+    // included.
+    void backupOfAFileKeepsItsPermissions()
+    {
+        fx->dm().DataBase.close();
+        const QString file = fx->file(QStringLiteral("DB.mdb"));
+        const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(file, permissions));
+        const QString copy = data::backups::writeFromFile(file, fx->dir());
+        QCOMPARE(bytesOf(copy), bytesOf(file));
+        QCOMPARE(QFileInfo(copy).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), permissions);
     }
 
     void pruneKeepsTheNewestTenAndTheLastThirtyDays()
