@@ -319,6 +319,23 @@ private slots:
         QCOMPARE(bytesOf(fx->file(QStringLiteral("DB.mdb"))), current);
     }
 
+    // A folder that cannot be written (here a path whose parent is a regular
+    // file: the tests run as the administrator, who may write anywhere else).
+    void copyIntoAnUnwritableFolder()
+    {
+        const QString blocker = fx->file(QStringLiteral("not-a-folder"));
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        try {
+            data::backups::copyBeside(fx->dm().DataBase.handle(), blocker + QStringLiteral("/DB.mdb"));
+            QFAIL("copied");
+        } catch (const hb::Error& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("不能写入")) && e.text().contains(blocker), qPrintable(e.text()));
+        }
+        QCOMPARE(bytesOf(blocker), QByteArray());
+    }
+
     // A database start-up could not open is copied as it is, permissions
     // included.
     void backupOfAFileKeepsItsPermissions()
