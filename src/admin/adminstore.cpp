@@ -1,16 +1,19 @@
 #include "admin/adminstore.h"
 
 #include "app/dmp.h"
+#include "app/numbering.h"
+#include "data/backups.h"
 #include "data/keyedrows.h"
 #include "data/query.h"
+#include "data/schema.h"
 #include "data/statement.h"
+#include "platform/fileops.h"
 #include "util/pub.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 #include <sqlite3.h>
 
 namespace hb {
@@ -50,6 +53,105 @@ void runRaw(data::Database& db, const char* sql, const QString& parameter)
     if (st.parameterCount() > 0)
         st.bind(1, parameter);
     st.run();
+}
+
+// Lets long statements report progress and be stopped: the progress
+// callback is called every few thousand steps of the engine with (0, 0).
+class Interruptible {
+public:
+    Interruptible(sqlite3* db, const Progress& progress) : db_(db), progress_(progress)
+    {
+        if (progress_)
+            sqlite3_progress_handler(db_, 4000, &Interruptible::step, this);
+    }
+    ~Interruptible() { release(); }
+    Interruptible(const Interruptible&) = delete;
+    Interruptible& operator=(const Interruptible&) = delete;
+    void release() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    bool stopped() const { return stopped_; }
+
+private:
+    static int step(void* self)
+    {
+        auto* me = static_cast<Interruptible*>(self);
+        me->stopped_ = me->stopped_ || !me->progress_(0, 0);
+        return me->stopped_ ? 1 : 0;
+    }
+    sqlite3* db_;
+    const Progress& progress_;
+    bool stopped_ = false;
+};
+
+// The chosen file opened for reading only and checked: nothing is written
+// into it. Throws DataError with the reason, Cancelled when stopped.
+data::ConnectionHandle openCandidate(const QString& file, const Progress& progress)
+{
+    if (platform::fileSize(file.toUtf8().toStdString()) == 0)
+        throw data::DataError(QStringLiteral("文件是空的（0 字节），不是数据库"));
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    data::ConnectionHandle db(raw);
+    if (rc != SQLITE_OK)
+        throw data::DataError(raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("内存不足"));
+    sqlite3_extended_result_codes(raw, 1);
+    const auto single = [raw](const char* sql, QStringList* rows) {
+        sqlite3_stmt* st = nullptr;
+        int code = sqlite3_prepare_v2(raw, sql, -1, &st, nullptr);
+        const data::StatementHandle owner(st);
+        if (code == SQLITE_OK) {
+            while ((code = sqlite3_step(st)) == SQLITE_ROW)
+                *rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        return code == SQLITE_DONE ? SQLITE_OK : code;
+    };
+    QStringList found;
+    int code = SQLITE_OK;
+    {
+        Interruptible interruptible(raw, progress);
+        code = single("PRAGMA quick_check(5)", &found);
+        if (interruptible.stopped())
+            throw Cancelled(QStringLiteral("已取消"));
+    }
+    if (code != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(raw));
+        if ((code & 0xff) == SQLITE_NOTADB)
+            throw data::DataError(QStringLiteral("它不是本程序的数据库（文件不是数据库：%1）").arg(msg));
+        if ((code & 0xff) == SQLITE_CORRUPT)
+            throw data::DataError(QStringLiteral("数据库文件已经损坏（%1）").arg(msg));
+        if (code == SQLITE_READONLY_ROLLBACK)
+            throw data::DataError(QStringLiteral("它旁边有一个未完成的日志文件（-journal），文件的内容可能不完整"));
+        throw data::DataError(msg);
+    }
+    if (found != QStringList{QStringLiteral("ok")})
+        throw data::DataError(QStringLiteral("数据库文件已经损坏（完整性检查：%1）").arg(found.join(QStringLiteral("；"))));
+    QStringList version;
+    single("PRAGMA user_version", &version);
+    if (!version.isEmpty() && version.first().toInt() > data::schema::Version)
+        throw data::DataError(QStringLiteral("它是较新版本的程序建立的数据库"));
+    QStringList tables;
+    single("SELECT lower(name) FROM sqlite_master WHERE type = 'table'", &tables);
+    if (!tables.contains(QStringLiteral("users")) || !tables.contains(QStringLiteral("carinfo")))
+        throw data::DataError(tables.isEmpty() ? QStringLiteral("它不是本程序的数据库（其中没有任何数据表）")
+                                               : QStringLiteral("它不是本程序的数据库（缺少用户表或车辆档案表）"));
+    return db;
+}
+
+// Moves the rollback journal and write-ahead log of from beside to (each
+// with its suffix); gives the suffixes moved. An index of the engine's shared
+// memory is removed: it is made again when needed.
+QStringList moveJournals(const QString& from, const QString& to)
+{
+    QStringList moved;
+    if (to.isEmpty())
+        return moved;
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+        const std::string source = (from + suffix).toUtf8().toStdString();
+        if (platform::fileKind(source) == platform::FileKind::Regular
+            && platform::replaceFile(source, (to + suffix).toUtf8().toStdString()))
+            moved << suffix;
+    }
+    QFile::remove(from + QStringLiteral("-shm"));
+    return moved;
 }
 
 bool isLegacyAccess(const QString& file)
@@ -244,86 +346,144 @@ std::unique_ptr<data::Query> AdminStore::runStatement(const QString& sql)
     return nullptr;
 }
 
-QString AdminStore::backup()
+QString AdminStore::backup(const Progress& progress)
 {
-    const QString folder = dm_.filePath(QStringLiteral("备份"));
-    if (!QDir().mkpath(folder))
-        throw data::DataError(QStringLiteral("无法建立备份文件夹 %1。").arg(folder));
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = folder + QStringLiteral("/DB-%1.mdb").arg(stamp);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder + QStringLiteral("/DB-%1-%2.mdb").arg(stamp).arg(n);
     try {
-        runRaw(db(), "VACUUM INTO ?", path);
-    } catch (const data::DataError& e) {
-        QFile::remove(path);
+        if (db().isOpen())
+            return data::backups::writeFromConnection(db().handle(), dm_.programDir(), progress);
+        return data::backups::writeFromFile(dm_.filePath(QStringLiteral("DB.mdb")), dm_.programDir(), progress);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const hb::Error& e) {
         throw data::DataError(QStringLiteral("备份当前数据失败：") + e.text());
     }
-    return path;
 }
 
-QString AdminStore::clearData()
+ClearResult AdminStore::clearData(const Progress& progress)
 {
-    const QString copy = backup();
-    {
-        data::Transaction t(db());
-        for (const char* table : {"YW_SMS", "CARINFO", "DM_RY", "DM_CYRY", "DM_DXB", "Log"})
-            execute(db(), QStringLiteral("delete from ") + QString::fromLatin1(table));
-        t.commit();
+    db().handle(); // throws when no database is open
+    ClearResult result;
+    try {
+        result.backup = backup(progress);
+    } catch (const Cancelled&) {
+        throw Cancelled(QStringLiteral("已取消，数据没有清空。"));
     }
-    dm_.settings().write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QStringLiteral("10000"));
-    return copy;
+    {
+        Interruptible interruptible(db().handle(), progress);
+        try {
+            data::Transaction t(db());
+            for (const char* table : {"YW_SMS", "CARINFO", "DM_RY", "DM_CYRY", "DM_DXB", "Log"})
+                execute(db(), QStringLiteral("delete from ") + QString::fromLatin1(table));
+            markNumberingReset(db());
+            interruptible.release(); // the commit itself is never interrupted
+            t.commit();
+        } catch (const data::DataError&) {
+            if (!interruptible.stopped())
+                throw;
+            QFile::remove(result.backup);
+            throw Cancelled(QStringLiteral("已取消，数据没有清空。"));
+        }
+    }
+    try {
+        applyNumberingReset(db(), dm_.settings());
+    } catch (const hb::Error& e) {
+        result.warning = QStringLiteral("车辆编号暂时没能重新从 10000 开始（%1），程序下次启动时会再写入。").arg(e.text());
+    }
+    return result;
 }
 
-QString AdminStore::restore(const QString& file)
+QString AdminStore::restore(const QString& file, const Progress& progress)
 {
-    const QString current = db().fileName();
-    const QFileInfo chosen(file);
-    if (!chosen.isFile())
-        throw data::DataError(QStringLiteral("找不到文件 %1。").arg(file));
-    if (chosen.canonicalFilePath() == QFileInfo(current).canonicalFilePath())
+    const QString current = dm_.filePath(QStringLiteral("DB.mdb"));
+    const QString shown = QDir::toNativeSeparators(file);
+    const QString notRestored = QStringLiteral("\n没有恢复，当前数据保持原样。");
+    if (platform::fileKind(file.toUtf8().toStdString()) != platform::FileKind::Regular)
+        throw data::DataError(QStringLiteral("找不到文件 %1。").arg(shown));
+    if (QFileInfo(file).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
         throw data::DataError(QStringLiteral("所选文件就是当前使用的数据库，不能用它恢复。"));
     if (isLegacyAccess(file))
         throw data::DataError(QStringLiteral("所选文件是旧版 Access 数据库，不能直接恢复，请先转换为本程序的数据库。"));
 
-    const QString temp = current + QStringLiteral(".restore");
-    QFile::remove(temp);
-    if (!QFile::copy(file, temp))
-        throw data::DataError(QStringLiteral("无法读取文件 %1。").arg(file));
+    // The candidate is checked where it is, before anything is copied. The
+    // engine makes an index of the write-ahead log beside a file in that
+    // mode; one that it made for this check goes again afterwards.
+    struct MadeIndex {
+        QString path;
+        bool existed;
+        ~MadeIndex()
+        {
+            if (!existed)
+                QFile::remove(path);
+        }
+    } const madeIndex{file + QStringLiteral("-shm"),
+                      platform::fileKind((file + QStringLiteral("-shm")).toUtf8().toStdString()) != platform::FileKind::Missing};
+    data::ConnectionHandle candidate;
     try {
-        data::Database check;
-        check.open(temp);
-        if (check.columns(QStringLiteral("USERS")).isEmpty() || check.columns(QStringLiteral("carinfo")).isEmpty())
-            throw data::DataError(QStringLiteral("缺少用户表或车辆档案表"));
-        check.close();
-    } catch (const data::DataError& e) {
-        QFile::remove(temp);
-        throw data::DataError(QStringLiteral("所选文件不是本程序的数据库（%1），没有恢复。").arg(e.text()));
+        candidate = openCandidate(file, progress);
+    } catch (const Cancelled&) {
+        throw Cancelled(QStringLiteral("已取消恢复，当前数据保持原样。"));
+    } catch (const hb::Error& e) {
+        throw data::DataError(QStringLiteral("所选文件 %1 不能用来恢复：%2。").arg(shown, e.text()) + notRestored);
     }
 
     QString copy;
-    try {
-        copy = backup();
-    } catch (const data::DataError&) {
-        QFile::remove(temp);
-        throw;
+    const bool wasOpen = db().isOpen();
+    if (wasOpen || platform::fileKind(current.toUtf8().toStdString()) == platform::FileKind::Regular) {
+        try {
+            copy = backup(progress);
+        } catch (const Cancelled&) {
+            throw Cancelled(QStringLiteral("已取消恢复，当前数据保持原样。"));
+        } catch (const hb::Error& e) {
+            throw data::DataError(e.text() + notRestored);
+        }
     }
+    const auto dropBackup = [&copy] {
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+    };
+
+    QString temp;
+    try {
+        temp = data::backups::copyBeside(candidate.get(), current, progress);
+    } catch (const Cancelled&) {
+        dropBackup();
+        throw Cancelled(QStringLiteral("已取消恢复，当前数据保持原样。"));
+    } catch (const hb::Error& e) {
+        dropBackup();
+        throw data::DataError(QStringLiteral("无法把所选文件 %1 复制到程序文件夹：%2。").arg(shown, e.text()) + notRestored);
+    }
+    candidate.reset();
+
     db().close();
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temp.toStdU16String()), std::filesystem::path(current.toStdU16String()), ec);
-    if (ec) {
+    // A journal beside DB.mdb belongs to the file it replaces: it goes with
+    // that file's backup, so that it can never be applied to the new one.
+    const QStringList moved = moveJournals(current, copy);
+    const platform::Status placed = platform::replaceFile(temp.toUtf8().toStdString(), current.toUtf8().toStdString());
+    if (!placed) {
+        moveJournals(copy, current);
         QFile::remove(temp);
-        db().open(current);
-        throw data::DataError(QStringLiteral("无法替换数据库文件（%1），当前数据保持原样。").arg(QString::fromStdString(ec.message())));
+        dropBackup();
+        if (wasOpen)
+            db().open(current);
+        throw data::DataError(QStringLiteral("无法替换数据库文件：%1。")
+                                  .arg(data::backups::writeProblem(dm_.programDir(), placed.error, QString::fromStdString(placed.message)))
+                              + notRestored);
     }
     try {
         db().open(current);
     } catch (const data::DataError& e) {
-        QFile::remove(current);
-        QFile::copy(copy, current);
-        db().open(current);
+        if (!copy.isEmpty())
+            platform::copyFileReplacing(copy.toUtf8().toStdString(), current.toUtf8().toStdString());
+        moveJournals(copy, current);
+        if (wasOpen) {
+            try {
+                db().open(current);
+            } catch (const data::DataError&) {
+            }
+        }
         throw data::DataError(QStringLiteral("恢复的数据库无法打开（%1），已换回原来的数据。").arg(e.text()));
     }
+    Q_UNUSED(moved);
     return copy;
 }
 

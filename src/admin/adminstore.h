@@ -1,4 +1,6 @@
 #pragma once
+#include "util/progress.h"
+
 #include <QString>
 #include <memory>
 
@@ -21,6 +23,12 @@ struct UserFields {
 };
 
 enum class PasswordChange { NoUser, WrongOld, Mismatch, Changed };
+
+// What the data clear did besides emptying the tables.
+struct ClearResult {
+    QString backup;  // the copy of the data before the clear
+    QString warning; // why the numbering could not be restarted now ("" when it was)
+};
 
 // The user table, the rights, the schema upgrade, the SQL console and the
 // whole-database commands, without any window. Every change happens
@@ -60,17 +68,25 @@ public:
     // other runs in a transaction and gives none. Throws the engine's error.
     std::unique_ptr<data::Query> runStatement(const QString& sql);
 
-    // A consistent copy of the open database in 备份/DB-yyyyMMdd-HHmmss.mdb
-    // of the program folder; gives its path.
-    QString backup();
+    // The long commands below report their progress through progress (see
+    // util/progress.h); each may be stopped until it changes the database,
+    // and then throws Cancelled with nothing changed and no backup left.
+
+    // A copy of the data in 备份/DB-yyyyMMdd-HHmmss.mdb of the program folder
+    // (see data/backups.h): of the open database through the engine, or of
+    // DB.mdb byte for byte when start-up could not open it. Gives its path.
+    QString backup(const Progress& progress = {});
     static QString accessCode() { return QStringLiteral("quokka"); }
-    // Backup, then the deletes in one transaction, then bh = 10000.
-    // Gives the backup's path.
-    QString clearData();
-    // Replaces DB.mdb by the chosen file after checking it; throws with the
-    // reason and leaves the current data in place on any failure. Gives the
-    // backup's path.
-    QString restore(const QString& file);
+    // Backup, then the deletes and the record that the numbering restarts in
+    // one transaction, then bh = 10000 (start-up writes it if this cannot).
+    ClearResult clearData(const Progress& progress = {});
+    // Replaces DB.mdb by the chosen file: the file is checked where it is,
+    // without writing to it (read-only, its write-ahead log included); the
+    // current data is backed up; the file is copied beside DB.mdb, synced,
+    // and renamed over it. Works also when start-up could not open DB.mdb.
+    // Throws with the reason, naming the chosen file, and leaves the current
+    // data in place on any failure. Gives the backup's path.
+    QString restore(const QString& file, const Progress& progress = {});
 
 private:
     data::Database& db() const;

@@ -1,6 +1,8 @@
 #include "app/dmp.h"
 
 #include "app/appstate.h"
+#include "app/numbering.h"
+#include "data/backups.h"
 #include "util/pub.h"
 
 #include <QDate>
@@ -149,12 +151,21 @@ StartupReport TDM::DataModuleCreate()
     for (const char* key : {"server", "database", "user", "pass"})
         serverInfo_ << unscramble(setting("ServerInfo", key));
 
+    // Copies that a killed backup or restore left are never whole.
+    data::backups::removeLeftovers(dir_);
     try {
         DataBase.setRunMarker(true);
         DataBase.open(filePath(QStringLiteral("DB.mdb")));
         report.errors << DataBase.notices(); // a read-only file, values an upgrade cleared
     } catch (const hb::Error& e) {
         report.errors << e.text();
+    }
+    // A data clear that ended before it restarted the numbering.
+    try {
+        if (usable && applyNumberingReset(DataBase, settings_))
+            s.archiveNumber = QStringLiteral("10000");
+    } catch (const hb::Error& e) {
+        report.errors << QStringLiteral("数据清空之后车辆编号没能重新从 10000 开始：%1").arg(e.text());
     }
     return report;
 }

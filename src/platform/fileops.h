@@ -101,7 +101,8 @@ Status removeFile(const std::string& path);
 // system's language).
 std::string errorText(int error);
 
-// Copies a file to a new name beside target's folder, synced; the copy
+// Copies a file to a new name beside target's folder, synced, with the
+// source's permissions; the copy
 // never exists under target's name until it is complete. progress(done,
 // total) is called after each block; returning false stops the copy (the
 // partial file is removed, the Status says the copy was stopped).

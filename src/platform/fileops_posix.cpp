@@ -306,6 +306,9 @@ Status copyFileReplacing(const std::string& source, const std::string& target,
         ::close(in);
         return fail(err);
     }
+    // The copy has the source's permissions, not the owner-only ones of a
+    // new temporary file.
+    ::fchmod(out, st.st_mode & 07777);
     const auto abandon = [&](Status status) {
         ::close(in);
         ::close(out);

@@ -5,6 +5,7 @@
 #include "admin/users_fr.h"
 #include "app/appstate.h"
 #include "app/dmp.h"
+#include "data/backups.h"
 #include "finance/cwgl_fr.h"
 #include "practitioners/cyry_fr.h"
 #include "reminders/cx_fr.h"
@@ -20,6 +21,7 @@
 #include "vehicles/zd_fr.h"
 #include "widgets/guard.h"
 #include "widgets/modaldialog.h"
+#include "widgets/progresswindow.h"
 
 #include <QHash>
 #include <functional>
@@ -53,8 +55,18 @@ void clearData(QWidget* opener, AppContext& ctx)
     }
     if (!msg::ask(opener, QStringLiteral("是否要清空车辆、业户记录和历史短信数据？")))
         return;
-    AdminStore(ctx.dm).clearData();
-    msg::info(opener, QStringLiteral("历史记录清空完毕！"));
+    ClearResult result;
+    try {
+        ProgressWindow window(opener, QStringLiteral("正在备份并清空数据，请稍候……"));
+        result = AdminStore(ctx.dm).clearData(window.progress());
+    } catch (const Cancelled& e) {
+        msg::info(opener, e.text());
+        return;
+    }
+    QString text = QStringLiteral("历史记录清空完毕！\n") + data::backups::announcement(result.backup);
+    if (!result.warning.isEmpty())
+        text += QStringLiteral("\n") + result.warning;
+    msg::info(opener, text);
 }
 
 // 数据恢复: guarded by the logged-in user's password.
@@ -69,8 +81,16 @@ void restoreData(QWidget* opener, AppContext& ctx)
         return;
     if (!msg::ask(opener, QStringLiteral("确定要恢复到 ") + file + QStringLiteral(" 这天的数据吗？请谨慎操作此恢复，因为它将会丢失目前的数据！")))
         return;
-    AdminStore(ctx.dm).restore(file);
-    msg::info(opener, QStringLiteral("数据恢复成功！"));
+    QString copy;
+    try {
+        ProgressWindow window(opener, QStringLiteral("正在检查并恢复数据，请稍候……"));
+        copy = AdminStore(ctx.dm).restore(file, window.progress());
+    } catch (const Cancelled& e) {
+        msg::info(opener, e.text());
+        return;
+    }
+    msg::info(opener, copy.isEmpty() ? QStringLiteral("数据恢复成功！")
+                                     : QStringLiteral("数据恢复成功！\n") + data::backups::announcement(copy));
 }
 
 QHash<QString, Command> makeTable()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace hb;
@@ -26,6 +27,17 @@ class TestDataCommands : public QObject {
     std::unique_ptr<ProgramDirFixture> fx;
 
     QString bh() { return fx->dm().settings().read(QStringLiteral("UserInfo"), QStringLiteral("bh")); }
+
+    // The message names the one backup, says how long backups are kept and
+    // how to restore from one.
+    void verifyAnnounced(const QString& text)
+    {
+        const QStringList files = QDir(fx->file(QStringLiteral("备份"))).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString path = QDir::toNativeSeparators(fx->file(QStringLiteral("备份/") + files.first()));
+        for (const QString& part : {path, QStringLiteral("10 份"), QStringLiteral("30 天"), QStringLiteral("“数据恢复”")})
+            QVERIFY2(text.contains(part), qPrintable(text + QStringLiteral(" / ") + part));
+    }
 
 private slots:
     void init()
@@ -58,10 +70,12 @@ private slots:
         for (const QVariant& a : answers)
             driver.answer(a);
         commands::run(QStringLiteral("N13"), nullptr, fx->ctx());
-        QCOMPARE(driver.lastText(), message);
+        QVERIFY2(driver.lastText().startsWith(message), qPrintable(driver.lastText()));
         QCOMPARE(fx->count(QStringLiteral("carinfo")), cleared ? 0 : 1);
         QCOMPARE(bh(), cleared ? QStringLiteral("10000") : QStringLiteral("10006"));
         QCOMPARE(backupCount(*fx), cleared ? 1 : 0);
+        if (cleared)
+            verifyAnnounced(driver.lastText());
     }
 
     void restore_data()
@@ -98,6 +112,8 @@ private slots:
         driver.answer(confirm);
         commands::run(QStringLiteral("N14"), nullptr, fx->ctx());
         const bool restored = message == QStringLiteral("数据恢复成功！");
+        if (restored)
+            message = QStringLiteral("数据恢复成功！\n");
         if (message.isEmpty())
             QCOMPARE(driver.shown.last().kind, msg::Kind::OpenFile);
         else
@@ -106,10 +122,65 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='OLD'")), restored ? 1 : 0);
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='NEW'")), restored ? 0 : 1);
         QCOMPARE(backupCount(*fx), restored ? 1 : 0);
+        if (restored)
+            verifyAnnounced(driver.lastText());
+        if (file == 2) // the chosen file is named, and the current data said to be unchanged
+            QVERIFY2(driver.lastText().contains(path) && driver.lastText().contains(QStringLiteral("当前数据保持原样")),
+                     qPrintable(driver.lastText()));
         // the log goes on writing on the connection in use
         const int logged = fx->count(QStringLiteral("LOG"));
         fx->dm().writeLog(QStringLiteral("恢复之后"));
         QCOMPARE(fx->count(QStringLiteral("LOG")), logged + 1);
+    }
+
+    // Start-up could not open DB.mdb: the restore still works, keeping the
+    // refused file (and a journal beside it) as the backup.
+    void restoreWhenStartupRefusedTheDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<QByteArray>("journal"); // empty: none
+        QTest::newRow("not a database") << QByteArray("no database here\n").repeated(400) << QByteArray();
+        QTest::newRow("damaged, a journal beside it")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(8000, '\x7f') << QByteArray(512, '\0') + QByteArray("rest", 4);
+    }
+    void restoreWhenStartupRefusedTheDatabase()
+    {
+        QFETCH(QByteArray, damaged);
+        QFETCH(QByteArray, journal);
+        const QString day = fx->file(QStringLiteral("day.mdb"));
+        QVERIFY(QFile::copy(AdminStore(fx->dm()).backup(), day));
+        QDir(fx->file(QStringLiteral("备份"))).removeRecursively();
+        fx->dm().DataBase.close();
+        const auto write = [](const QString& file, const QByteArray& bytes) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), bytes.size());
+        };
+        write(fx->file(QStringLiteral("DB.mdb")), damaged);
+        if (!journal.isEmpty())
+            write(fx->file(QStringLiteral("DB.mdb-journal")), journal);
+        QVERIFY(!fx->dm().DataModuleCreate().errors.isEmpty());
+        QVERIFY(!fx->dm().DataBase.isOpen());
+
+        fx->state.password.clear(); // only the built-in administrator logs in
+        ModalDriver driver;
+        driver.answer(QString());
+        driver.answer(day);
+        driver.answer(true);
+        commands::run(QStringLiteral("N14"), nullptr, fx->ctx());
+        QVERIFY2(driver.lastText().startsWith(QStringLiteral("数据恢复成功！")), qPrintable(driver.lastText()));
+        verifyAnnounced(driver.lastText());
+        QVERIFY(fx->dm().DataBase.isOpen());
+        QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='OLD'")), 1);
+        const QDir folder(fx->file(QStringLiteral("备份")));
+        const QString copy = folder.filePath(folder.entryList({QStringLiteral("*.mdb")}, QDir::Files).value(0));
+        const auto read = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QCOMPARE(read(copy), damaged);
+        QCOMPARE(read(copy + QStringLiteral("-journal")), journal);
+        QVERIFY(!QFileInfo::exists(fx->file(QStringLiteral("DB.mdb-journal"))));
     }
 };
 

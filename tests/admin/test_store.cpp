@@ -275,7 +275,7 @@ private slots:
         fx->exec(QStringLiteral("insert into carinfo (序列号,编号) values ('S1',10005)"));
         fx->exec(QStringLiteral("insert into LOG (日期,事件) values ('2026-01-01','甲')"));
         fx->dm().settings().write(QStringLiteral("UserInfo"), QStringLiteral("bh"), QStringLiteral("10006"));
-        const QString copy = store->clearData();
+        const QString copy = store->clearData().backup;
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 0);
         QCOMPARE(fx->count(QStringLiteral("LOG")), 0);
         QCOMPARE(fx->count(QStringLiteral("USERS")), 3);
@@ -312,6 +312,9 @@ private slots:
         QTest::newRow("current file") << QByteArray() << "当前使用的数据库";
         QTest::newRow("missing file") << QByteArray("-") << "找不到文件";
         QTest::newRow("other program") << QByteArray("other") << "不是本程序的数据库";
+        QTest::newRow("empty file") << QByteArray("empty") << "文件是空的";
+        QTest::newRow("database without tables") << QByteArray("no tables") << "没有任何数据表";
+        QTest::newRow("newer version") << QByteArray("newer") << "较新版本";
     }
     void restoreRefused()
     {
@@ -321,11 +324,19 @@ private slots:
         QString file = fx->file(QStringLiteral("old.mdb"));
         if (content.isEmpty()) {
             file = fx->file(QStringLiteral("DB.mdb"));
-        } else if (content == "other") {
+        } else if (content == "other" || content == "no tables" || content == "newer") {
+            if (content == "newer")
+                QVERIFY(QFile::copy(store->backup(), file));
             sqlite3* raw = nullptr;
             QCOMPARE(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
-            sqlite3_exec(raw, "create table foo (a); insert into foo values (1);", nullptr, nullptr, nullptr);
+            const char* sql = content == "other" ? "create table foo (a); insert into foo values (1);"
+                            : content == "newer" ? "pragma user_version = 99;"
+                                                 : "create table foo (a); drop table foo;";
+            QCOMPARE(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(raw);
+        } else if (content == "empty") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
         } else if (content != "-") {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -336,10 +347,27 @@ private slots:
             QFAIL("restored");
         } catch (const data::DataError& e) {
             QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
+            // the message names the chosen file, never an internal one
+            if (content != "-" && !content.isEmpty())
+                QVERIFY2(e.text().contains(QDir::toNativeSeparators(file)) || reason == QStringLiteral("Access"), qPrintable(e.text()));
+            QVERIFY(!e.text().contains(QStringLiteral("DB.mdb")));
         }
+        const QByteArray chosen = content.isEmpty() || content == "-" ? QByteArray() : [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
         QVERIFY(fx->dm().DataBase.isOpen());
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='KEEP'")), 1);
         QVERIFY(!QFileInfo::exists(fx->file(QStringLiteral("DB.mdb.restore"))));
+        // nothing is created in or beside the chosen file, and no backup is kept
+        if (!chosen.isEmpty() || content == "empty") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), chosen);
+        }
+        QCOMPARE(QDir(fx->dir()).entryList(QDir::Files).filter(QStringLiteral("old.mdb")),
+                 content.isEmpty() || content == "-" ? QStringList() : QStringList{QStringLiteral("old.mdb")});
+        QCOMPARE(backups(*fx).size(), content == "newer" ? 1 : 0);
     }
 
     void restoreGoodFile()
