@@ -45,10 +45,9 @@ struct ReminderKind {
 
     // Every tested column within its pair of parameters, joined with "or".
     QString conditions() const;
-    // The fields the listing reads: the record's key and the grid's columns,
-    // which are also the columns its printout shows (the export reads every
-    // column again). A vehicle record has some
-    // ninety columns; reading only these keeps the listing quick.
+    // The fields the listing reads: the record's key and the grid's columns
+    // (the print and the export read every column again). A vehicle record
+    // has some ninety columns; reading only these keeps the listing quick.
     QString selectList() const;
     // The listing statement.
     QString selectSql() const;

@@ -38,10 +38,15 @@ void DrawnText::add(const QString& text, const QFont& font)
         chars_.insert(c);
         fresh << c;
     }
+    const qsizetype known = fonts_.size();
+    // Most texts come in the font of the text before (a report has two or
+    // three fonts): only another one is looked up.
+    if (fresh.isEmpty() && font == lastFont_)
+        return;
+    lastFont_ = font;
     const QString key = font.families().join(QLatin1Char('|')) + QLatin1Char('/') + font.family()
                         + QLatin1Char('/') + QString::number(font.weight()) + QLatin1Char('/')
                         + QString::number(int(font.style()));
-    const qsizetype known = fonts_.size();
     if (!fresh.isEmpty() || !fontKeys_.contains(key)) {
         fontKeys_.insert(key);
         addFonts(text, font); // new fonts learn every drawn character

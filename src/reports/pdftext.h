@@ -1,12 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QRawFont>
 #include <QSet>
 #include <QString>
-
-class QFont;
 
 namespace hb {
 
@@ -40,6 +39,7 @@ private:
     QSet<char32_t> chars_;
     QList<FontGlyphs> fonts_;
     QSet<QString> fontKeys_;
+    QFont lastFont_;
 };
 
 // The PDF with each text map (ToUnicode CMap) of its fonts giving back the

@@ -31,9 +31,12 @@ bool ask(QWidget* parent, const QString& text);
 QString password(QWidget* parent, const QString& caption, const QString& label, bool* ok);
 
 // File dialogs; empty text when cancelled. filter in the "描述(*.x)|*.x" or
-// Qt form.
+// Qt form. The save dialog gives a name typed without a suffix the suffix of
+// the filter's first pattern, and asks before it replaces a file.
 QString openFile(QWidget* parent, const QString& caption, const QString& filter);
 QString saveFile(QWidget* parent, const QString& caption, const QString& filter, const QString& suggested = QString());
+// The suffix of a filter's first pattern: "xlsx" of "Excel文档(*.xlsx)|*.xlsx".
+QString defaultSuffix(const QString& filter);
 
 // Tests answer prompts instead of a user: the responder gets each prompt and
 // returns the answer (bool for questions, QString for inputs and files, or an

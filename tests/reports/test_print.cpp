@@ -339,7 +339,7 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("written");
         QTest::newRow("with suffix") << QStringLiteral("账.pdf") << QStringLiteral("账.pdf");
-        QTest::newRow("without suffix") << QStringLiteral("账") << QStringLiteral("账.pdf");
+        QTest::newRow("name as the dialog gives it") << QStringLiteral("账") << QStringLiteral("账");
         QTest::newRow("over an old file") << QStringLiteral("old.pdf") << QStringLiteral("old.pdf");
     }
     void previewSavesPdf()
