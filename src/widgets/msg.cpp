@@ -92,6 +92,13 @@ bool ask(QWidget* parent, const QString& text)
     return box(parent, QMessageBox::Question, QStringLiteral("提示"), text, true) == 1;
 }
 
+bool askWarning(QWidget* parent, const QString& text)
+{
+    if (responder())
+        return responder()(Prompt{Kind::Question, QStringLiteral("提示"), text, QString(), true}).toBool();
+    return box(parent, QMessageBox::Warning, QStringLiteral("提示"), text, true) == 1;
+}
+
 QString password(QWidget* parent, const QString& caption, const QString& label, bool* ok)
 {
     if (responder()) {

@@ -18,6 +18,7 @@ struct Prompt {
     QString caption;
     QString text;   // message words (without the leading line break), or the label
     QString filter; // file dialogs
+    bool warningIcon = false; // a question asked with the warning icon
 };
 
 // Notices.
@@ -26,6 +27,8 @@ void error(QWidget* parent, const QString& text);
 void info(QWidget* parent, const QString& text);
 // A question with "确定" and "取消"; true only on "确定".
 bool ask(QWidget* parent, const QString& text);
+// The same with the warning icon, for a step that cannot be undone.
+bool askWarning(QWidget* parent, const QString& text);
 
 // An input box that shows "*" for every typed character; *ok false on "取消".
 QString password(QWidget* parent, const QString& caption, const QString& label, bool* ok);
