@@ -43,8 +43,14 @@ bool loadQtTranslations()
     return true;
 }
 
+void useChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
 int runProgram(QApplication& app, const QString& programDir)
 {
+    useChineseLocale();
     loadQtTranslations();
     AppState state;
     TDM dm(programDir, state);

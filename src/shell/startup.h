@@ -17,6 +17,10 @@ void applySkin(QApplication& app, const QString& skinFile);
 // when they cannot be loaded; the program then goes on with Qt's English.
 bool loadQtTranslations();
 
+// Makes Chinese (China) the locale of the whole program, whatever the
+// system's: Qt's calendars and file dialogs name months and days in Chinese.
+void useChineseLocale();
+
 // The program from start to end: main window, data module, login, message
 // loop. Returns the exit code.
 int runProgram(QApplication& app, const QString& programDir);
