@@ -44,7 +44,7 @@ void Tup_form::suiButton4Click()
 
 void Tup_form::suiButton5Click()
 {
-    if (!msg::ask(this, QStringLiteral("确定要清空所有照片吗，清空后不可复原！")))
+    if (!msg::askWarning(this, QStringLiteral("确定要清空所有照片吗，清空后不可复原！")))
         return;
     AdminStore(ctx_.dm).clearPhotos();
     msg::info(this, QStringLiteral("照片清除完成！"));

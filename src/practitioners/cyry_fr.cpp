@@ -163,7 +163,7 @@ void Tcyry_form::suiButton3Click()
 
 void Tcyry_form::suiButton4Click()
 {
-    reports::ExportListToExcel(this, *ADOQuery1, u8("从业人员档案"), reports::ExportFields::AllOfTable);
+    reports::ExportListToExcel(this, *ADOQuery1, u8("从业人员档案"), reports::ListFields::AllOfTable);
 }
 
 void Tcyry_form::suiButton5Click()

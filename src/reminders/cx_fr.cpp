@@ -115,7 +115,8 @@ void Tcx_form::suiButton3Click()
 
 void Tcx_form::suiButton4Click()
 {
-    reports::PrintThroughTemplate(this, ctx_, store_.kind().templateFile, *ADOQuery1);
+    reports::PrintThroughTemplate(this, ctx_, store_.kind().templateFile, *ADOQuery1, {},
+                                  reports::ListFields::AllOfTable);
 }
 
 void Tcx_form::suiButton5Click()
@@ -125,7 +126,7 @@ void Tcx_form::suiButton5Click()
 
 void Tcx_form::suiButton6Click()
 {
-    reports::ExportListToExcel(this, *ADOQuery1, store_.kind().sheetTitle, reports::ExportFields::AllOfTable);
+    reports::ExportListToExcel(this, *ADOQuery1, store_.kind().sheetTitle, reports::ListFields::AllOfTable);
 }
 
 void openReminder(const ReminderKind& kind, QWidget* opener, AppContext& ctx)

@@ -50,10 +50,9 @@ struct ReminderKind {
     // The computed column 已通知: the day a notice of the automatic reminders
     // went out about one of the record's current due dates, NULL when none.
     QString notifiedSql() const;
-    // The fields the listing reads: the record's key and the grid's columns,
-    // which are also the columns its printout shows (the export reads every
-    // column again). A vehicle record has some
-    // ninety columns; reading only these keeps the listing quick.
+    // The fields the listing reads: the record's key and the grid's columns
+    // (the print and the export read every column again). A vehicle record
+    // has some ninety columns; reading only these keeps the listing quick.
     QString selectList() const;
     // The listing statement.
     QString selectSql() const;

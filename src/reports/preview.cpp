@@ -235,11 +235,10 @@ void ReportPreview::printReport()
 
 void ReportPreview::saveAsPdf()
 {
-    QString path = msg::saveFile(this, QStringLiteral("保存为PDF"), QStringLiteral("PDF文档(*.pdf)|*.pdf"));
+    // The file as the dialog names it, suffix included.
+    const QString path = msg::saveFile(this, QStringLiteral("保存为PDF"), QStringLiteral("PDF文档(*.pdf)|*.pdf"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
     try {
         savePdfFile(report_, printer_->pageLayout(), path);
     } catch (const hb::Error& e) {

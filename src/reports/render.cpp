@@ -1,5 +1,6 @@
 #include "reports/render.h"
 
+#include "reports/pdftext.h"
 #include "reports/prepared.h"
 
 #include <QFontMetricsF>
@@ -21,7 +22,8 @@ constexpr double PaddingMm = 0.8;
 // Draws text inside box: on one line when it fits, in a font up to a quarter
 // smaller when that makes it fit (unless wrapping comes first), else wrapped (smaller again when needed);
 // what still does not fit is clipped, never spilled onto its neighbours.
-void drawFitted(QPainter& p, const QRectF& box, const QString& text, QFont font, Qt::Alignment align, bool wrapFirst)
+void drawFitted(QPainter& p, const QRectF& box, const QString& text, QFont font, Qt::Alignment align, bool wrapFirst,
+                DrawnText* drawn)
 {
     if (text.isEmpty())
         return;
@@ -34,6 +36,8 @@ void drawFitted(QPainter& p, const QRectF& box, const QString& text, QFont font,
         if (fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height() * 1.05) {
             p.setFont(font);
             p.drawText(box, int(align) | Qt::TextSingleLine, text);
+            if (drawn)
+                drawn->add(text, font);
             return;
         }
     }
@@ -47,6 +51,8 @@ void drawFitted(QPainter& p, const QRectF& box, const QString& text, QFont font,
             p.setClipRect(box);
             p.drawText(box, int(align) | Qt::TextWrapAnywhere, text);
             p.restore();
+            if (drawn)
+                drawn->add(text, font);
             return;
         }
     }
@@ -54,7 +60,7 @@ void drawFitted(QPainter& p, const QRectF& box, const QString& text, QFont font,
 
 } // namespace
 
-void renderPage(const PreparedReport& report, int page, QPainter& p, const QRectF& target)
+void renderPage(const PreparedReport& report, int page, QPainter& p, const QRectF& target, DrawnText* drawn)
 {
     const Template& t = report.tmpl();
     const QSizeF paper = t.paperMm();
@@ -91,7 +97,7 @@ void renderPage(const PreparedReport& report, int page, QPainter& p, const QRect
             f.setPointSizeF(o.fontSize * PointMm * k * 72.0 / dpi);
             f.setBold(o.bold);
             const QRectF inner = box.adjusted(PaddingMm * k, 0, -PaddingMm * k, 0);
-            drawFitted(p, inner, report.textOf(o, pb.row, page), f, o.align, o.wrap);
+            drawFitted(p, inner, report.textOf(o, pb.row, page), f, o.align, o.wrap, drawn);
         }
     }
     p.restore();
@@ -115,13 +121,18 @@ bool printPages(const PreparedReport& report, QPrinter& printer)
         from = std::max(1, printer.fromPage());
         to = std::min(to, printer.toPage() > 0 ? printer.toPage() : to);
     }
+    // A PDF file gets text maps that give back what was drawn.
+    const QString pdf = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    DrawnText drawn;
     const QRectF target(QPointF(0, 0), printer.paperRect(QPrinter::DevicePixel).size());
     for (int i = from; i <= to; ++i) {
         if (i > from)
             printer.newPage();
-        renderPage(report, i - 1, p, target);
+        renderPage(report, i - 1, p, target, pdf.isEmpty() ? nullptr : &drawn);
     }
-    return p.end();
+    if (!p.end())
+        return false;
+    return pdf.isEmpty() || makeTextExact(pdf, drawn);
 }
 
 QImage pageImage(const PreparedReport& report, int page, double dpi)

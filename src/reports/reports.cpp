@@ -36,7 +36,7 @@ public:
 } // namespace
 
 void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString& templateFile,
-                          data::Query& list, const QList<MemoFill>& fills)
+                          data::Query& shown, const QList<MemoFill>& fills, ListFields fields)
 {
     const QString relative = QStringLiteral("Report/") + templateFile;
     const QString path = ctx.dm.filePath(relative);
@@ -54,8 +54,15 @@ void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString&
     for (const MemoFill& f : fills)
         tmpl.fill(f.name, f.text); // a template without that object is printed as it is
 
-    if (!list.isActive())
-        list.open(); // with the statement it holds; it stays open afterwards
+    if (!shown.isActive())
+        shown.open(); // with the statement it holds; it stays open afterwards
+    // A template may use any column of the list's table.
+    std::optional<data::Query> wide;
+    if (fields == ListFields::AllOfTable) {
+        wide.emplace(shown.database());
+        data::openAllColumns(shown, *wide);
+    }
+    const data::Query& list = wide ? *wide : shown;
 
     std::unique_ptr<PreparedReport> report;
     try {
@@ -71,14 +78,14 @@ void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString&
     execModal(&preview);
 }
 
-void ExportListToExcel(QWidget* window, data::Query& shown, const QString& sheetTitle, ExportFields fields)
+void ExportListToExcel(QWidget* window, data::Query& shown, const QString& sheetTitle, ListFields fields)
 {
     const QString filter = QStringLiteral("Excel文档(*.xlsx)|*.xlsx");
     shown.requireActive(); // a closed list has no rows to count
     // A list that reads only its shown columns is run again with every column
     // of its table, over the same rows in the same order.
     std::optional<data::Query> wide;
-    if (fields == ExportFields::AllOfTable) {
+    if (fields == ListFields::AllOfTable) {
         wide.emplace(shown.database());
         data::openAllColumns(shown, *wide);
     }
@@ -87,11 +94,11 @@ void ExportListToExcel(QWidget* window, data::Query& shown, const QString& sheet
         msg::error(window, QStringLiteral("没有数据可供导出！"));
         return;
     }
-    QString path = msg::saveFile(window, QStringLiteral("导出Excel"), filter);
+    // The file as the dialog names it: the dialog has added the suffix and
+    // asked before replacing a file.
+    const QString path = msg::saveFile(window, QStringLiteral("导出Excel"), filter);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
 
     WorkbookResult result;
     {

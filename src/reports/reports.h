@@ -21,18 +21,20 @@ struct MemoFill {
     QString text; // replaces the object's whole text
 };
 
+// What a print or an export reads: the list's own columns, or every column
+// of the table the list reads (for lists that read only the columns they
+// show), over the same rows in the same order.
+enum class ListFields { OfList, AllOfTable };
+
 // Prepares the rows of the list (opened with its current statement when it is
 // closed, and left open) through the template and shows the preview.
 void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString& templateFile,
-                          data::Query& list, const QList<MemoFill>& fills = {});
-
-// What an export writes: the list's own columns, or every column of the
-// table the list reads (for lists that read only the columns they show).
-enum class ExportFields { OfList, AllOfTable };
+                          data::Query& list, const QList<MemoFill>& fills = {},
+                          ListFields fields = ListFields::OfList);
 
 // Asks for a file name and writes every column and row of the list to it.
 void ExportListToExcel(QWidget* window, data::Query& list, const QString& sheetTitle,
-                       ExportFields fields = ExportFields::OfList);
+                       ListFields fields = ListFields::OfList);
 
 } // namespace reports
 

@@ -79,7 +79,7 @@ void restoreData(QWidget* opener, AppContext& ctx)
     const QString file = msg::openFile(opener, QStringLiteral("打开"), QStringLiteral("*.mdb|*.mdb"));
     if (file.isEmpty())
         return;
-    if (!msg::ask(opener, QStringLiteral("确定要恢复到 ") + file + QStringLiteral(" 这天的数据吗？请谨慎操作此恢复，因为它将会丢失目前的数据！")))
+    if (!msg::askWarning(opener, QStringLiteral("确定要恢复到 ") + file + QStringLiteral(" 这天的数据吗？请谨慎操作此恢复，因为它将会丢失目前的数据！")))
         return;
     QString copy;
     try {

@@ -17,7 +17,11 @@ Tlock_form::Tlock_form(AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tlock_form>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Without a frame: a window manager shows the minimise, maximise and
+    // close buttons of any framed window whose functions the program does
+    // not restrict, and Qt cannot restrict them. The lock covers the main
+    // window anyway; its caption stays the window's title.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tlock_form::suiButton1Click);
 }

@@ -53,9 +53,15 @@ bool loadQtTranslations()
     return true;
 }
 
+void useChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
 int runProgram(QApplication& app, const QString& programDir,
                const std::function<void(TDM& dm, QWidget* window)>& afterOpen)
 {
+    useChineseLocale();
     loadQtTranslations();
     AppState state;
     TDM dm(programDir, state);

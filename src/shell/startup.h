@@ -23,6 +23,10 @@ QStringList applySkin(QApplication& app, const QString& skinFile);
 // when they cannot be loaded; the program then goes on with Qt's English.
 bool loadQtTranslations();
 
+// Makes Chinese (China) the locale of the whole program, whatever the
+// system's: Qt's calendars and file dialogs name months and days in Chinese.
+void useChineseLocale();
+
 // The program from start to end: main window, data module, login, message
 // loop. Returns the exit code. afterOpen, when given, runs once the database
 // is open and before the login (the offer of demonstration data on a new

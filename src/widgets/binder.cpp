@@ -13,8 +13,27 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 
 namespace hb {
+
+namespace {
+
+// A box that takes no typing looks it: it has the window's background
+// instead of the white of an editable box (skins style ":read-only").
+template <class Box>
+void setReadOnlyLook(Box* box, bool readOnly)
+{
+    box->setReadOnly(readOnly);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Active, QPalette::Base, palette.color(QPalette::Active, QPalette::Window));
+    palette.setColor(QPalette::Inactive, QPalette::Base, palette.color(QPalette::Inactive, QPalette::Window));
+    box->setPalette(readOnly ? palette : QPalette());
+    box->style()->unpolish(box);
+    box->style()->polish(box);
+}
+
+} // namespace
 
 Binder::Binder(data::Query* query, QObject* parent) : QObject(parent), query_(query) {}
 
@@ -82,7 +101,7 @@ void Binder::bind(QLineEdit* box, const QString& field)
         return text;
     };
     add({box, field, [box](const QVariant& v) { box->setText(data::display::text(v)); }, read,
-         [box](bool ro) { box->setReadOnly(ro); },
+         [box](bool ro) { setReadOnlyLook(box, ro); },
          [read] {
              try {
                  read();
@@ -97,7 +116,7 @@ void Binder::bind(QLineEdit* box, const QString& field)
 void Binder::bind(QPlainTextEdit* box, const QString& field)
 {
     add({box, field, [box](const QVariant& v) { box->setPlainText(data::display::text(v)); },
-         [box] { return QVariant(box->toPlainText()); }, [box](bool ro) { box->setReadOnly(ro); }, nullptr});
+         [box] { return QVariant(box->toPlainText()); }, [box](bool ro) { setReadOnlyLook(box, ro); }, nullptr});
     connect(box, &QPlainTextEdit::textChanged, this, [this, box] { markChanged(box); });
 }
 
@@ -121,7 +140,7 @@ void Binder::bind(DateBox* box, const QString& field)
                  throw data::DataError(box->problem());
              return box->isEmpty() ? QVariant() : QVariant(box->date());
          },
-         [box](bool ro) { box->setReadOnly(ro); }, [box] { return box->problem(); }});
+         [box](bool ro) { setReadOnlyLook(box, ro); }, [box] { return box->problem(); }});
     connect(box, &DateBox::edited, this, [this, box] { markChanged(box); });
 }
 

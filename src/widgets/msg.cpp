@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace hb {
 
@@ -91,6 +92,13 @@ bool ask(QWidget* parent, const QString& text)
     return box(parent, QMessageBox::Question, QStringLiteral("提示"), text, true) == 1;
 }
 
+bool askWarning(QWidget* parent, const QString& text)
+{
+    if (responder())
+        return responder()(Prompt{Kind::Question, QStringLiteral("提示"), text, QString(), true}).toBool();
+    return box(parent, QMessageBox::Warning, QStringLiteral("提示"), text, true) == 1;
+}
+
 QString password(QWidget* parent, const QString& caption, const QString& label, bool* ok)
 {
     if (responder()) {
@@ -120,11 +128,26 @@ QString openFile(QWidget* parent, const QString& caption, const QString& filter)
     return QFileDialog::getOpenFileName(parent, caption, QString(), qtFilter(filter));
 }
 
+QString defaultSuffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^;|)\\s*]+)"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString saveFile(QWidget* parent, const QString& caption, const QString& filter, const QString& suggested)
 {
     if (responder())
         return answer(Kind::SaveFile, caption, suggested, filter).toString();
-    return QFileDialog::getSaveFileName(parent, caption, suggested, qtFilter(filter));
+    // The dialog itself adds the suffix to a name typed without one, so
+    // that it asks before replacing a file of the full name.
+    QFileDialog dialog(parent, caption, suggested, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix(filter));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace msg

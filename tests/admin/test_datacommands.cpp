@@ -112,6 +112,8 @@ private slots:
         driver.answer(confirm);
         commands::run(QStringLiteral("N14"), nullptr, fx->ctx());
         const bool restored = message == QStringLiteral("数据恢复成功！");
+        for (const msg::Prompt& p : driver.shown) // the question has the warning icon
+            QCOMPARE(p.warningIcon, p.text.contains(QStringLiteral("这天的数据吗？")));
         if (restored)
             message = QStringLiteral("数据恢复成功！\n");
         if (message.isEmpty())

@@ -88,7 +88,10 @@ private slots:
         QVERIFY(!w.close());
         w.reject();
         QVERIFY(w.isVisible());
-        QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        // no frame, so that no window manager adds its buttons
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!(w.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        QCOMPARE(w.windowTitle(), QStringLiteral("锁定"));
         QCOMPARE(box->maxLength(), 6);
         QCOMPARE(box->echoMode(), QLineEdit::Password);
         box->setFocus();

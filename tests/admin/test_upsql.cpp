@@ -67,6 +67,9 @@ private slots:
         child<QPushButton>(w, "suiButton5")->click();
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("照片2 is null")), confirm ? 1 : 0);
         QCOMPARE(driver.lastText(), confirm ? QStringLiteral("照片清除完成！") : QStringLiteral("确定要清空所有照片吗，清空后不可复原！"));
+        // asked with the warning icon: it cannot be undone
+        QCOMPARE(driver.shown.first().kind, msg::Kind::Question);
+        QVERIFY(driver.shown.first().warningIcon);
     }
 
     void console_data()

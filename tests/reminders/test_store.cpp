@@ -16,6 +16,9 @@ using namespace hb;
 namespace {
 
 const QDate Today(2026, 3, 1);
+// A today after a leap day: 365 days back is 2023-03-02, one calendar year
+// back 2023-03-01.
+const QDate LeapToday(2024, 3, 1);
 
 bool onPractitioners(const ReminderKind& k)
 {
@@ -95,6 +98,9 @@ private slots:
         QCOMPARE(dueRange(ReminderPeriodKind::Week, Today).low, QDate(2025, 3, 1));
         QCOMPARE(dueRange(ReminderPeriodKind::Week, Today).high, QDate(2026, 3, 8));
         QCOMPARE(dueRange(ReminderPeriodKind::Month, Today).high, QDate(2026, 3, 31));
+        QCOMPARE(dueRange(ReminderPeriodKind::Week, LeapToday).low, QDate(2023, 3, 2));
+        QCOMPARE(dueRange(ReminderPeriodKind::Month, LeapToday).low, QDate(2023, 3, 2));
+        QCOMPARE(dueRange(ReminderPeriodKind::Month, LeapToday).high, QDate(2024, 3, 31));
         QCOMPARE(periodOf(QStringLiteral("一周")), std::optional(ReminderPeriodKind::Week));
         QCOMPARE(periodOf(QStringLiteral("一月")), std::optional(ReminderPeriodKind::Month));
         QVERIFY(!periodOf(QString()));
@@ -103,9 +109,12 @@ private slots:
 
     // One record with one tested date at a boundary, beside one whose tested
     // dates are all 1900-01-01 and one whose are all empty: the listing and
-    // the transfer take the record exactly when the date is in range.
+    // the transfer take the record exactly when the date is in range. Seen on
+    // an ordinary day and on the day after a leap February, where 365 days
+    // back is not the same date one year back.
     void boundaries_data()
     {
+        QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("offset");
@@ -119,31 +128,34 @@ private slots:
         } cases[] = {{"L", -365, false, true},     {"L-1", -366, false, false}, {"L-1 month", -366, true, false},
                      {"week U", 7, false, true},   {"week U+1", 8, false, false}, {"month U", 30, true, true},
                      {"month U+1", 31, true, false}, {"today", 0, false, true}};
-        for (const ReminderKind& k : reminderKinds())
-            for (const TestedDate& d : k.tested)
-                for (const auto& c : cases)
-                    QTest::addRow("%s %s %s", qPrintable(k.windowClass), qPrintable(d.column), c.tag)
-                        << k.windowClass << d.column << c.offset << c.month << c.listed;
+        for (const QDate& today : {Today, LeapToday})
+            for (const ReminderKind& k : reminderKinds())
+                for (const TestedDate& d : k.tested)
+                    for (const auto& c : cases)
+                        QTest::addRow("%s %s %s %s", qPrintable(today.toString(Qt::ISODate)), qPrintable(k.windowClass),
+                                      qPrintable(d.column), c.tag)
+                            << today << k.windowClass << d.column << c.offset << c.month << c.listed;
     }
     void boundaries()
     {
+        QFETCH(QDate, today);
         QFETCH(QString, kind);
         QFETCH(QString, column);
         QFETCH(int, offset);
         QFETCH(bool, month);
         QFETCH(bool, listed);
         const ReminderKind& k = kindOf(kind);
-        addRecord(*fx, k, QStringLiteral("A"), QStringLiteral("1"), {{column, Today.addDays(offset)}});
+        addRecord(*fx, k, QStringLiteral("A"), QStringLiteral("1"), {{column, today.addDays(offset)}});
         addRecord(*fx, k, QStringLiteral("E"), QStringLiteral("2"), allDates(k, QDate(1900, 1, 1)));
         addRecord(*fx, k, QStringLiteral("N"), QStringLiteral("3"), {});
         const ReminderPeriodKind period = month ? ReminderPeriodKind::Month : ReminderPeriodKind::Week;
 
         ReminderStore store(fx->dm().DataBase, k);
         data::Query list(fx->dm().DataBase);
-        store.list(list, period, Today, fx->state);
+        store.list(list, period, today, fx->state);
         QCOMPARE(serials(list), listed ? QStringList{QStringLiteral("A")} : QStringList{});
 
-        QCOMPARE(store.transfer(periodText(period), Today), listed ? 1 : 0);
+        QCOMPARE(store.transfer(periodText(period), today), listed ? 1 : 0);
         QCOMPARE(fx->count(QStringLiteral("DM_DXB")), listed ? 1 : 0);
     }
 

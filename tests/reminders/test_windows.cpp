@@ -9,6 +9,8 @@
 #include "fixture.h"
 #include "reminders/cx_fr.h"
 #include "reminders/reminderkinds.h"
+#include "reports/prepared.h"
+#include "reports/preview.h"
 #include "shell/commands.h"
 #include "shell/main.h"
 #include "widgets/datagrid.h"
@@ -303,6 +305,54 @@ private slots:
             QVERIFY2(driver.texts().isEmpty(), qPrintable(k.windowClass + driver.texts().join(u' ')));
             QCOMPARE(driver.modalsOpened, QStringList{"ReportPreview"});
         }
+    }
+
+    // A template may use any column of the list's table, not only those of
+    // the grid: an address added to each kind's template is printed.
+    void printUsesAnyColumn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const ReminderKind& k : reminderKinds())
+            QTest::newRow(qPrintable(k.windowClass)) << k.windowClass;
+    }
+    void printUsesAnyColumn()
+    {
+        QFETCH(QString, kind);
+        const ReminderKind& k = *reminderKindOfClass(kind);
+        fx->installReports();
+        const QString file = fx->file(QStringLiteral("Report/") + k.templateFile);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(f.readAll());
+        f.close();
+        const qsizetype detail = xml.indexOf(QStringLiteral("<band type=\"detail\""));
+        QVERIFY(detail >= 0);
+        xml.insert(xml.indexOf(u'>', detail) + 1, QStringLiteral("<text width=\"30\">[地址]</text>"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml.toUtf8());
+        f.close();
+        const bool practitioners = k.table == QStringLiteral("DM_CYRY");
+        fx->exec(QStringLiteral("insert into %1 (序列号,%2,姓名,地址,%3) values ('A','1','张三','石家庄市','%4')")
+                     .arg(k.table, practitioners ? QStringLiteral("档案号") : QStringLiteral("编号"),
+                          k.tested.first().column, day(1)));
+
+        Tcx_form w(k, fx->ctx());
+        ModalDriver driver;
+        QString printed;
+        driver.onModal([&printed](QDialog* d) {
+            const auto* preview = qobject_cast<reports::ReportPreview*>(d);
+            if (preview)
+                for (const reports::TextObject& o : preview->report().tmpl().band(reports::BandKind::Detail)->objects)
+                    if (o.text == QStringLiteral("[地址]"))
+                        printed = preview->report().textOf(o, 0, 0);
+            return int(QDialog::Rejected);
+        });
+        press(w, "suiButton2");
+        press(w, "suiButton4");
+        QVERIFY2(driver.texts().isEmpty(), qPrintable(driver.texts().join(u' ')));
+        QCOMPARE(printed, QStringLiteral("石家庄市"));
+        // The grid keeps its list.
+        QCOMPARE(child<DataGrid>(w, "cxGrid1")->model()->rowCount(), 1);
     }
 
     // Export before a listing: the list is closed and nothing is written;

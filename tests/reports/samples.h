@@ -62,19 +62,11 @@ inline int pdfPages(const QString& pdf)
     return -1;
 }
 
-// Text of one page in drawing order. The CJK font maps some characters to
-// radical code points as well (车 also as U+2ECB), and pdftotext may give
-// either: both are read as the ideograph.
+// Text of one page in drawing order, exactly as a PDF reader gives it back.
 inline QString pdfText(const QString& pdf, int page)
 {
-    QString t = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                                  QString::number(page), QStringLiteral("-raw"), pdf, QStringLiteral("-")})
-                    .normalized(QString::NormalizationForm_KC);
-    static const char16_t radicals[][2] = {{0x2ECB, u'车'}, {0x2EDA, u'页'}, {0x2ED3, u'长'}, {0x2ED4, u'门'},
-                                           {0x2EE2, u'马'}, {0x2EC5, u'见'}, {0x2EC9, u'贝'}, {0x2EE5, u'鱼'}};
-    for (const auto& r : radicals)
-        t.replace(QChar(r[0]), QChar(r[1]));
-    return t;
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), QStringLiteral("-raw"), pdf, QStringLiteral("-")});
 }
 
 inline QString zipEntry(const QString& zip, const QString& entry)

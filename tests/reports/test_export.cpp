@@ -165,7 +165,9 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("existing");
-        QTest::newRow("suffix added") << QStringLiteral("财务") << QStringLiteral("财务.xlsx") << false;
+        // The dialog adds the suffix (and asks before it replaces a file):
+        // the export adds nothing to the name it gives.
+        QTest::newRow("name as the dialog gives it") << QStringLiteral("财务") << QStringLiteral("财务") << false;
         QTest::newRow("as chosen") << QStringLiteral("财务.xlsx") << QStringLiteral("财务.xlsx") << false;
         QTest::newRow("other suffix kept") << QStringLiteral("财务.xls") << QStringLiteral("财务.xls") << false;
         QTest::newRow("over an old file") << QStringLiteral("财务.xlsx") << QStringLiteral("财务.xlsx") << true;

@@ -220,12 +220,12 @@ private slots:
         QVERIFY(!p1.contains(samples::plate(23)));
         const QString p2 = samples::pdfText(pdf, 2);
         QVERIFY2(p2.contains(QStringLiteral("档案号")), qPrintable(p2));
-        QVERIFY(p2.contains(QStringLiteral("打印日期:2026-12-12"))); // read back with ASCII colons
+        QVERIFY(p2.contains(QStringLiteral("打印日期：2026-12-12")));
         QVERIFY(p2.contains(QStringLiteral("第 2 页 / 共 3 页")));
         QVERIFY(p2.contains(samples::plate(23)) && p2.contains(samples::plate(46)));
         QVERIFY(!p2.contains(QStringLiteral("车辆档案台账报表"))); // the title is on the first page only
         const QString p3 = samples::pdfText(pdf, 3);
-        QVERIFY(p3.contains(QStringLiteral("合计:60 条")));
+        QVERIFY(p3.contains(QStringLiteral("合计：60 条")));
         QVERIFY2(p3.contains(QStringLiteral("183915.00")), qPrintable(p3)); // 100.5 * (1 + ... + 60)
     }
 
@@ -339,7 +339,7 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("written");
         QTest::newRow("with suffix") << QStringLiteral("账.pdf") << QStringLiteral("账.pdf");
-        QTest::newRow("without suffix") << QStringLiteral("账") << QStringLiteral("账.pdf");
+        QTest::newRow("name as the dialog gives it") << QStringLiteral("账") << QStringLiteral("账");
         QTest::newRow("over an old file") << QStringLiteral("old.pdf") << QStringLiteral("old.pdf");
     }
     void previewSavesPdf()

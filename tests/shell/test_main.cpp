@@ -1,16 +1,21 @@
 // The main window: the menu built from the menu table, rights strings
-// applied to menu and toolbar, the caption, commands, and the log viewer.
+// applied to menu and toolbar, the caption, commands, the log viewer, and
+// the program's Chinese locale.
 #include "app/menutable.h"
 #include "data/query.h"
 #include "fixture.h"
 #include "shell/commands.h"
 #include "shell/log_fr.h"
 #include "shell/main.h"
+#include "shell/startup.h"
+#include "widgets/datebox.h"
 #include "widgets/datagrid.h"
 
 #include <algorithm>
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -121,6 +126,32 @@ private slots:
             QVERIFY2(b, qPrintable(t.button));
             QVERIFY2(!b->icon().isNull(), qPrintable(t.button));
         }
+    }
+
+    // On a system whose locale is not Chinese, the calendar of a date box
+    // still names the month and the weekdays in Chinese.
+    void calendarSpeaksChinese()
+    {
+        const QLocale system = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        useChineseLocale();
+        DateBox box;
+        box.setDate(QDate(2026, 12, 12));
+        box.show();
+        box.showCalendar();
+        QCalendarWidget* calendar = box.calendar();
+        QVERIFY(calendar);
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        const QString monthText = month->text();
+        // the weekday headings are the first row of the calendar's table
+        QStringList days;
+        const QAbstractItemModel* model = calendar->findChild<QTableView*>()->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            days << model->data(model->index(0, c)).toString();
+        QLocale::setDefault(system);
+        QCOMPARE(monthText, QStringLiteral("十二月"));
+        QVERIFY2(days.contains(QStringLiteral("周一")), qPrintable(days.join(u' ')));
     }
 
     void menuFollowsTheTable()

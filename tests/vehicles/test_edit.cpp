@@ -10,6 +10,7 @@
 #include "widgets/datebox.h"
 #include "widgets/photobox.h"
 
+#include <QComboBox>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -264,8 +265,18 @@ private slots:
             else if (auto* p = qobject_cast<PhotoBox*>(b))
                 ro = p->isReadOnly();
             QVERIFY2(ro == readOnly, f.editBox);
+            // a box that takes no typing has the window's background, not white
+            if (!qobject_cast<PhotoBox*>(b) && !qobject_cast<QComboBox*>(b))
+                QVERIFY2((b->palette().color(QPalette::Base) == b->palette().color(QPalette::Window)) == readOnly,
+                         f.editBox);
             ++boxes;
         }
+        // typing into a read-only box changes nothing
+        auto* owner = child<QLineEdit>(&w, carfields::fields().front().editBox);
+        const QString before = owner->text();
+        owner->setFocus();
+        QTest::keyClicks(owner, QStringLiteral("123"));
+        QCOMPARE(owner->text() == before, readOnly);
         QVERIFY(boxes > 60);
         // The two policy-number boxes in particular, and no change reaches the table.
         QCOMPARE(child<QLineEdit>(&w, "suiDBEdit34")->isReadOnly(), readOnly);

@@ -2,6 +2,7 @@
 // window base, signal arguments reaching guarded handlers, and the data grid
 // placed by a .ui file.
 #include "data/query.h"
+#include "controls.h"
 #include "fixture.h"
 #include "util/error.h"
 #include "widgets/datagrid.h"
@@ -14,8 +15,14 @@
 #include "ui_promoted_grid.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +82,58 @@ private slots:
         QVERIFY(ok);
         QCOMPARE(typed, QStringLiteral("plumox"));
         QCOMPARE(shown, QStringLiteral("******"));
+    }
+
+    // The save dialog, worked as the user does: a name typed without the
+    // suffix gets it from the filter, and a file of that name is replaced
+    // only after the dialog asked.
+    void saveDialogAddsTheSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("chosen"); // empty: cancelled
+        QTest::newRow("new name") << QStringLiteral("新表") << false << false << QStringLiteral("新表.xlsx");
+        QTest::newRow("existing, replaced") << QStringLiteral("报表") << true << true << QStringLiteral("报表.xlsx");
+        QTest::newRow("existing, kept") << QStringLiteral("报表") << true << false << QString();
+        QTest::newRow("typed with the suffix") << QStringLiteral("报表.xlsx") << true << true << QStringLiteral("报表.xlsx");
+    }
+    void saveDialogAddsTheSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, existing);
+        QFETCH(bool, replace);
+        QFETCH(QString, chosen);
+        QCOMPARE(msg::defaultSuffix(QStringLiteral("Excel文档(*.xlsx)|*.xlsx")), QStringLiteral("xlsx"));
+        QTemporaryDir dir;
+        if (existing) {
+            QFile old(dir.filePath(QStringLiteral("报表.xlsx")));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+        }
+        msg::setResponder(nullptr); // the real dialog
+        QString question;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            type(name, typed);
+            // The question comes while Enter is being handled.
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                question = box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        const QString path = msg::saveFile(nullptr, QStringLiteral("导出Excel"), QStringLiteral("Excel文档(*.xlsx)|*.xlsx"));
+        QCOMPARE(path, chosen.isEmpty() ? QString() : QDir(dir.path()).filePath(chosen));
+        QCOMPARE(question.contains(QStringLiteral("报表.xlsx")), existing);
     }
 
     void windowFont()
