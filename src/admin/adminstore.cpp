@@ -7,6 +7,7 @@
 #include "data/query.h"
 #include "data/schema.h"
 #include "data/statement.h"
+#include "legacy/runner.h"
 #include "platform/fileops.h"
 #include "util/pub.h"
 
@@ -152,15 +153,6 @@ QStringList moveJournals(const QString& from, const QString& to)
     }
     QFile::remove(from + QStringLiteral("-shm"));
     return moved;
-}
-
-bool isLegacyAccess(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(64);
-    return head.contains("Standard Jet DB") || head.contains("Standard ACE DB");
 }
 
 } // namespace
@@ -392,6 +384,32 @@ ClearResult AdminStore::clearData(const Progress& progress)
     return result;
 }
 
+QString AdminStore::restoreAccess(const QString& file, const Progress& progress)
+{
+    const QString current = dm_.filePath(QStringLiteral("DB.mdb"));
+    // Named like the other temporary files beside DB.mdb, so that a start
+    // after a kill removes it.
+    const QString imported = current + QStringLiteral(".tmp-access");
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } const removeImported{imported};
+    bool stopped = false;
+    legacy::ImportRunOptions options;
+    options.tool = importTool_;
+    options.progress = [&](const QString&, qint64 rows) {
+        stopped = progress && !progress(rows, 0);
+        return !stopped;
+    };
+    const legacy::ImportOutcome outcome = legacy::runImport(file, imported, options);
+    if (stopped)
+        throw Cancelled(QStringLiteral("已取消恢复，当前数据保持原样。"));
+    if (!outcome.ok)
+        throw data::DataError(QStringLiteral("所选 Access 文件 %1 不能导入：%2\n没有恢复，当前数据保持原样。")
+                                  .arg(QDir::toNativeSeparators(file), outcome.message));
+    return restore(imported, progress);
+}
+
 QString AdminStore::restore(const QString& file, const Progress& progress)
 {
     const QString current = dm_.filePath(QStringLiteral("DB.mdb"));
@@ -401,8 +419,8 @@ QString AdminStore::restore(const QString& file, const Progress& progress)
         throw data::DataError(QStringLiteral("找不到文件 %1。").arg(shown));
     if (QFileInfo(file).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
         throw data::DataError(QStringLiteral("所选文件就是当前使用的数据库，不能用它恢复。"));
-    if (isLegacyAccess(file))
-        throw data::DataError(QStringLiteral("所选文件是旧版 Access 数据库，不能直接恢复，请先转换为本程序的数据库。"));
+    if (legacy::isAccessFile(file))
+        return restoreAccess(file, progress);
 
     // The candidate is checked where it is, before anything is copied. The
     // engine makes an index of the write-ahead log beside a file in that

@@ -87,10 +87,18 @@ public:
     // Throws with the reason, naming the chosen file, and leaves the current
     // data in place on any failure. Gives the backup's path.
     QString restore(const QString& file, const Progress& progress = {});
+    // An Access (Jet 4) file of the program's layout is imported first, by
+    // the import tool in a child process, into a new database beside DB.mdb,
+    // which then takes the same checked way. The import's report goes into
+    // the operation log of the new data.
+    // The import tool to use (tests); empty: the one beside the program.
+    void setImportTool(const QString& tool) { importTool_ = tool; }
 
 private:
     data::Database& db() const;
+    QString restoreAccess(const QString& file, const Progress& progress);
     TDM& dm_;
+    QString importTool_;
 };
 
 } // namespace hb

@@ -17,6 +17,15 @@ QString importToolPath()
     return dir.filePath(QStringLiteral("tools/haulbook-import"));
 }
 
+bool isAccessFile(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(64);
+    return head.contains("Standard Jet DB") || head.contains("Standard ACE DB");
+}
+
 namespace {
 
 // The temporary database of a stopped child and its journal: "<name>.tmp-XXXXXX[-journal]".

@@ -26,6 +26,9 @@ struct ImportRunOptions {
 // The import tool beside the program (or in its tools folder).
 QString importToolPath();
 
+// True when the file starts like an Access (Jet or ACE) database.
+bool isAccessFile(const QString& path);
+
 // Runs the tool on the Access file and waits for it.
 ImportOutcome runImport(const QString& accessFile, const QString& target, const ImportRunOptions& options = {});
 
