@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/datacheck.h"
 #include "app/dmp.h"
+#include "shell/accessimport.h"
 #include "shell/datacheckreport.h"
 #include "shell/main.h"
 #include "shell/skinsheet.h"
@@ -70,6 +71,7 @@ int runProgram(QApplication& app, const QString& programDir,
     // The main window comes first (it reads the background picture), then
     // the data module reads the settings and opens the database.
     TMain_form main(ctx);
+    offerAccessImport(programDir, &main);
     const StartupReport report = dm.DataModuleCreate();
     // The full integrity check runs beside the login and the work.
     DataCheck check(dm);

@@ -187,7 +187,7 @@ private slots:
     {
         QFETCH(bool, kill);
         IniFile::Io failing;
-        failing.write = [kill](int, const char*, qint64) -> qint64 {
+        failing.write = [kill](const char*, std::int64_t) -> std::int64_t {
             if (kill)
                 raise(SIGKILL);
             errno = ENOSPC;

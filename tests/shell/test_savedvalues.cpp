@@ -168,7 +168,7 @@ private slots:
             type(w, "suiEdit20", QStringLiteral("newacc"));
             type(w, "suiEdit21", QStringLiteral("newpw"));
             if (diskFull)
-                ini.setIo({[](int, const char*, qint64) -> qint64 {
+                ini.setIo({[](const char*, std::int64_t) -> std::int64_t {
                                errno = ENOSPC;
                                return -1;
                            },

@@ -300,7 +300,7 @@ private slots:
         gw->setSlowMs(60000);
         IniFile& ini = fx->dm().settings();
         if (diskFull)
-            ini.setIo({[](int, const char*, qint64) -> qint64 {
+            ini.setIo({[](const char*, std::int64_t) -> std::int64_t {
                            errno = ENOSPC;
                            return -1;
                        },
