@@ -57,7 +57,10 @@ void RightsTree::load(const QString& rights)
 {
     for (int k = 0; k < count(); ++k) {
         const int p = position(k);
-        set(k, p <= rights.size() && rights.at(p - 1) == QLatin1Char('1'));
+        if (p <= rights.size())
+            set(k, rights.at(p - 1) == QLatin1Char('1'));
+        else if (k > 0) // past the end: not granted, even under a granted menu
+            set(k, false);
     }
 }
 

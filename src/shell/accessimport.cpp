@@ -45,13 +45,21 @@ bool offerAccessImport(const QString& programDir, QWidget* window, const QString
         stopped = !progress(rows, 0);
         return !stopped;
     };
-    // The copy is read, so that DB.mdb stays whole until the new database
-    // is complete and takes its place.
-    const legacy::ImportOutcome outcome = legacy::runImport(kept, current, options);
-    if (!outcome.ok) {
+    // The new database is made beside DB.mdb (named like the temporary
+    // files a later start removes) and takes its place in one step only
+    // when it is complete; until then DB.mdb is the Access file as it was.
+    const QString imported = current + QStringLiteral(".tmp-access");
+    const legacy::ImportOutcome outcome = legacy::runImport(kept, imported, options);
+    platform::Status placed;
+    if (outcome.ok)
+        placed = platform::replaceFile(imported.toUtf8().toStdString(), current.toUtf8().toStdString());
+    if (!outcome.ok || !placed) {
+        QFile::remove(imported);
         QFile::remove(kept);
-        msg::error(window, (stopped ? QStringLiteral("导入已取消。") : QStringLiteral("旧版 Access 数据库不能导入：") + outcome.message)
-                               + unchanged);
+        const QString why = stopped ? QStringLiteral("导入已取消。")
+            : !outcome.ok         ? QStringLiteral("旧版 Access 数据库不能导入：") + outcome.message
+                                  : QStringLiteral("无法用导入的数据库替换 DB.mdb：") + QString::fromStdString(placed.message);
+        msg::error(window, why + unchanged);
         return false;
     }
     msg::info(window, QStringLiteral("旧版 Access 数据库已导入，原文件保存在 %1。\n\n%2")

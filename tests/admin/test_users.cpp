@@ -98,10 +98,10 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("clicked") << "li" << "" << "li" << "小李" << QStringLiteral("0101") + QString(40, QLatin1Char('0'));
+        QTest::newRow("clicked") << "li" << "" << "li" << "小李" << QStringLiteral("0101") + QString(41, QLatin1Char('0'));
         QTest::newRow("down to the next user")
-            << "wang" << "down" << "li" << "小李" << QStringLiteral("0101") + QString(40, QLatin1Char('0'));
-        QTest::newRow("up to the protected row") << "wang" << "up" << "admin" << "admin" << QString(44, QLatin1Char('1'));
+            << "wang" << "down" << "li" << "小李" << QStringLiteral("0101") + QString(41, QLatin1Char('0'));
+        QTest::newRow("up to the protected row") << "wang" << "up" << "admin" << "admin" << QString(45, QLatin1Char('1'));
     }
     void rightsOfTheHighlightedUser()
     {
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(driver.lastText(), QStringLiteral("保存成功！"));
         for (int i = 0; i < codes.size(); ++i)
             QCOMPARE(cell("权限", codes[i].toLatin1().constData()),
-                     codes[i] == code ? QString(44, QLatin1Char('0')) : before[i]);
+                     codes[i] == code ? QString(45, QLatin1Char('0')) : before[i]);
     }
 
     // "删除" takes the user highlighted, named in the question; the protected
@@ -209,7 +209,7 @@ private slots:
         basic->setCheckState(0, Qt::Unchecked);
         basic->child(0)->setCheckState(0, Qt::Checked);
         child<QPushButton>(r, "suiButton1")->click();
-        QCOMPARE(cell("权限", "wang"), QStringLiteral("011") + QString(41, QLatin1Char('0')));
+        QCOMPARE(cell("权限", "wang"), QStringLiteral("011") + QString(42, QLatin1Char('0')));
         QCOMPARE(driver.lastText(), QStringLiteral("保存成功！"));
     }
 

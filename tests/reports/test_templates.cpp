@@ -190,6 +190,7 @@ private slots:
         row("cx after entry", "cx.fr3", QStringLiteral("select * from carinfo"), {QStringLiteral("memo2")}, false);
         row("hkmx", "hkmx.fr3", QStringLiteral("select * from DM_cwgl order by 记账时间 desc"));
         row("hkmx latest 30", "hkmx.fr3", QStringLiteral("select top 30 * from DM_cwgl order by 记账时间 desc"));
+        row("txjl", "txjl.fr3", QStringLiteral("select 时间,类别,车号,姓名,手机号,到期日期,状态,信息 from YW_TX order by 时间 desc,车号"));
         row("skmx", "skmx.fr3", QStringLiteral("select * from DM_CWMX where 上级序列号='ABCDEFGHIJKL'"),
             {QStringLiteral("memo1"), QStringLiteral("memo2")});
     }
@@ -229,7 +230,7 @@ private slots:
     void everyShippedTemplateIsTested()
     {
         const QStringList files = QDir(QStringLiteral(HB_SOURCE_DIR "/resources/Report")).entryList({QStringLiteral("*.fr3")});
-        QCOMPARE(files.size(), 13);
+        QCOMPARE(files.size(), 14);
     }
 };
 

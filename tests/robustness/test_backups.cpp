@@ -31,6 +31,19 @@ QByteArray bytesOf(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The bytes of a database file apart from what every opening for writing
+// changes in its header: the file change counter, the identity the program
+// gives the file at each start (application_id) and the version-valid-for
+// number. Equal results mean the same pages, the same data.
+QByteArray contentOf(const QString& file)
+{
+    QByteArray b = bytesOf(file);
+    for (const int at : {24, 68, 92})
+        if (b.size() >= at + 4)
+            b.replace(at, 4, QByteArray(4, '\0'));
+    return b;
+}
+
 // Where long work stands when its progress callback is called: the restore's
 // check (0 of 0), then the backup, then the copy of the chosen file (done of
 // total pages); the clear has only the backup.
@@ -140,7 +153,7 @@ private slots:
         QFETCH(bool, clear);
         QFETCH(Stage, stage);
         const QString dbFile = fx->file(QStringLiteral("DB.mdb"));
-        const QByteArray before = bytesOf(dbFile);
+        const QByteArray before = contentOf(dbFile);
         const QStringList filesBefore = programFiles();
         const Progress kill = at(stage, [] {
             raise(SIGKILL);
@@ -170,7 +183,7 @@ private slots:
             QVERIFY(count.step());
             QCOMPARE(count.int64(0), 1600);
         }
-        QCOMPARE(bytesOf(dbFile), before);
+        QCOMPARE(contentOf(dbFile), before);
         QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号 like 'NOW%'")), 1600);
         QCOMPARE(bh(), QStringLiteral("11601"));
     }

@@ -19,7 +19,7 @@ using namespace hb;
 
 namespace {
 const QString R1 = QStringLiteral("1") + QString(43, QLatin1Char('0'));
-const QString R2 = QString(44, QLatin1Char('1'));
+const QString R2 = QString(45, QLatin1Char('1'));
 
 void login(Tlogin_Form& dlg, const QString& name, const QString& password)
 {

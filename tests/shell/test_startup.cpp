@@ -60,7 +60,7 @@ private slots:
         for (; !q.eof(); q.next())
             tables << q.text(QStringLiteral("name")).toUpper();
         tables.sort();
-        QCOMPARE(tables, (QStringList{"CARINFO", "DM_CWGL", "DM_CWMX", "DM_CYRY", "DM_DXB", "DM_RY", "DM_SMS", "DM_ZD", "LOG", "USERS", "YW_SMS"}));
+        QCOMPARE(tables, (QStringList{"CARINFO", "DM_CWGL", "DM_CWMX", "DM_CYRY", "DM_DXB", "DM_RY", "DM_SMS", "DM_ZD", "LOG", "USERS", "YW_SMS", "YW_TX"}));
 
         q.setSql(QStringLiteral("select * from USERS"));
         q.open();
