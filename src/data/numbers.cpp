@@ -25,6 +25,18 @@ bool refuse(QString* why, const QString& reason)
     return false;
 }
 
+// The text as a plain decimal number ("-12.5", ".5", "3."): its parts in *m,
+// or false with the reason in *why.
+bool matchDecimal(const QString& t, QRegularExpressionMatch* m, QString* why)
+{
+    if (t.isEmpty())
+        return refuse(why, QStringLiteral("不能为空"));
+    *m = decimal().match(t);
+    if (!m->hasMatch() || (m->captured(2).isEmpty() && m->captured(3).isEmpty()))
+        return refuse(why, QStringLiteral("不是有效的数字"));
+    return true;
+}
+
 QString outOfRange(double limit)
 {
     return QStringLiteral("超出范围（绝对值不能大于 %1）").arg(QString::number(limit, 'f', 0));
@@ -35,11 +47,9 @@ QString outOfRange(double limit)
 bool parseMoney(const QString& text, qint64* units, QString* why)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return refuse(why, QStringLiteral("不能为空"));
-    const QRegularExpressionMatch m = decimal().match(t);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
-        return refuse(why, QStringLiteral("不是有效的数字"));
+    QRegularExpressionMatch m;
+    if (!matchDecimal(t, &m, why))
+        return false;
     QString whole = m.captured(2);
     const QString fraction = m.captured(3);
     if (fraction.size() > 4)
@@ -79,11 +89,9 @@ bool parse(const QString& text, Kind kind, double* value, QString* why)
         return true;
     }
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return refuse(why, QStringLiteral("不能为空"));
-    const QRegularExpressionMatch m = decimal().match(t);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
-        return refuse(why, QStringLiteral("不是有效的数字"));
+    QRegularExpressionMatch m;
+    if (!matchDecimal(t, &m, why))
+        return false;
     bool ok = false;
     double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d) || std::fabs(d) > NumberLimit)

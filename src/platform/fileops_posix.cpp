@@ -51,6 +51,30 @@ int makeTempBeside(const std::string& target, std::string* temp)
 
 // A temporary file beside target with target's permissions and (where the
 // process may) owner; a new target gets what the umask gives.
+// Opens a regular file for reading without blocking (a FIFO put in its
+// place is never waited on) and checks it once open; -1 with *failed set
+// when it cannot be opened or is not a regular file.
+int openRegular(const std::string& path, struct stat* st, Status* failed)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *failed = fail(errno);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        *failed = fail(err);
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        ::close(fd);
+        *failed = fail(NotRegularFile);
+        return -1;
+    }
+    return fd;
+}
+
 int makeTempLike(const std::string& target, std::string* temp)
 {
     struct stat old;
@@ -174,26 +198,17 @@ void dropFromCache(const std::string& path)
 Status readFile(const std::string& path, std::int64_t maxSize, std::string* bytes, FileStamp* stamp)
 {
     bytes->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(NotRegularFile);
-    }
+    Status status;
+    const int fd = openRegular(path, &st, &status);
+    if (fd < 0)
+        return status;
     if (stamp)
         *stamp = stampOf(st);
     // Up to one byte past the limit, so that a file that grew is seen.
     const std::int64_t limit = maxSize + 1;
     bytes->resize(size_t(std::min<std::int64_t>(st.st_size, maxSize) + 1));
     std::int64_t got = 0;
-    Status status;
     while (got < std::int64_t(bytes->size())) {
         const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - size_t(got));
         if (n < 0 && errno == EINTR)
@@ -286,19 +301,11 @@ std::string narrowPathFor(const std::string& path)
 Status copyFileReplacing(const std::string& source, const std::string& target,
                          const std::function<bool(std::int64_t, std::int64_t)>& progress)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in < 0)
-        return fail(errno);
     struct stat st;
-    if (::fstat(in, &st) != 0) {
-        const int err = errno;
-        ::close(in);
-        return fail(err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(in);
-        return fail(NotRegularFile);
-    }
+    Status opened;
+    const int in = openRegular(source, &st, &opened);
+    if (in < 0)
+        return opened;
     std::string temp;
     const int out = makeTempLike(target, &temp);
     if (out < 0) {
