@@ -52,7 +52,7 @@ QString indexSql(const char* table, const char* column)
 QStringList noticeIndexStatements()
 {
     return {QStringLiteral("CREATE UNIQUE INDEX \"ux_YW_TX_notice\" ON \"YW_TX\" (\"种类\", \"档案序列号\", \"日期项\", \"到期日期\")"),
-            indexSql("YW_TX", "时间")};
+            indexSql("YW_TX", "时间"), indexSql("YW_TX", "状态")};
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/query.h"
+#include "data/statement.h"
 #include "reminders/reminderkinds.h"
 #include "reminders/reminderstore.h"
 #include "reminders/remindsettings.h"
@@ -10,15 +11,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace hb {
 
 namespace {
-
-QString key(const QString& serial, const QString& column, const QDate& date)
-{
-    return serial + u'|' + column + u'|' + date.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 bool elevenDigits(const QString& mobile)
 {
@@ -39,6 +36,23 @@ QString NoticeStore::dueSql(const ReminderKind& kind)
 }
 
 namespace {
+
+// The due rows with at least one due date no notice covers: each tested
+// date's range, found through its index, then one probe of the notices' key
+// per due date, so that a run with nothing new reads no notice rows.
+QString unnoticedSql(const ReminderKind& kind)
+{
+    QStringList fields{QStringLiteral("序列号"), kind.plateColumn.isEmpty() ? QStringLiteral("''") : kind.plateColumn,
+                       kind.nameColumn, kind.mobileColumn};
+    QStringList terms;
+    for (const TestedDate& d : kind.tested) {
+        fields << d.column;
+        terms << QStringLiteral("(%1>=:%2 and %1<=:%3 and not exists (select 1 from YW_TX t where t.种类='%4' "
+                                "and t.档案序列号=%5.序列号 and t.日期项='%1' and t.到期日期=%5.%1))")
+                     .arg(d.column, d.low, d.high, kind.id(), kind.table);
+    }
+    return QStringLiteral("select %1 from %2 where %3").arg(fields.join(u','), kind.table, terms.join(QStringLiteral(" or ")));
+}
 
 void bindKeys(data::Query& q, const DueNotice& n)
 {
@@ -66,24 +80,37 @@ QString NoticeStore::interruptedState() { return QStringLiteral("未知（发送
 
 NoticeStore::NoticeStore(data::Database& db) : db_(db) {}
 
-QStringList NoticeStore::noticedKeys(const QString& kindId, const QDate& low) const
+namespace {
+
+QString noticeKey(const QString& serial, const QString& column, const QString& date)
 {
-    data::Query q(db_);
-    q.setSql(QStringLiteral("select 档案序列号,日期项,到期日期 from YW_TX where 种类=:kind and 到期日期>=:low"));
-    q.setParam(QStringLiteral("kind"), kindId);
-    q.setParam(QStringLiteral("low"), low);
-    q.open();
-    QStringList keys;
-    keys.reserve(q.recordCount());
-    for (int r = 0; r < q.recordCount(); ++r)
-        keys << key(q.value(r, 0).toString(), q.value(r, 1).toString(), q.value(r, 2).toDate());
+    return serial + QChar(0x1f) + column + QChar(0x1f) + date;
+}
+
+// The due dates of a kind already noticed, from low on, as keys.
+QSet<QString> noticedKeys(data::Database& db, const QString& kindId, const QString& low)
+{
+    const QString sql = QStringLiteral("select 档案序列号,日期项,到期日期 from YW_TX where 种类=?1 and 到期日期>=?2");
+    data::Statement st = data::Statement::reused(db, sql);
+    st.bind(1, kindId);
+    st.bind(2, low);
+    QSet<QString> keys;
+    while (st.step())
+        keys.insert(noticeKey(st.text(0), st.text(1), st.text(2)));
+    st.keep(sql);
     return keys;
 }
+
+} // namespace
 
 DuePlan NoticeStore::due(const RemindSettings& settings, const QDate& today, const QString& company,
                          const QStringList& onlyKinds) const
 {
+    // A run that finds nothing new reads every due row of nine kinds: the
+    // rows are stepped through the engine and dates compared as the texts
+    // they are stored as, without a value object per cell.
     DuePlan plan;
+    const QString dateFormat = QStringLiteral("yyyy-MM-dd");
     for (const ReminderKind& kind : reminderKinds()) {
         const QString id = remind::kindId(kind);
         const RemindKindSettings* ks = settings.kind(id);
@@ -93,48 +120,70 @@ DuePlan NoticeStore::due(const RemindSettings& settings, const QDate& today, con
             && std::none_of(onlyKinds.begin(), onlyKinds.end(),
                             [&](const QString& k) { return k.compare(id, Qt::CaseInsensitive) == 0; }))
             continue;
-        const DueRange range{today.addDays(-365), today.addDays(ks->leadDays)};
-        const QStringList noticedList = noticedKeys(id, range.low);
-        const QSet<QString> noticed(noticedList.begin(), noticedList.end());
+        const QString low = today.addDays(-365).toString(dateFormat);
+        const QString high = today.addDays(ks->leadDays).toString(dateFormat);
+        std::optional<QSet<QString>> noticed; // read once a row comes back
 
-        data::Query q(db_);
-        q.setSql(dueSql(kind));
-        for (const TestedDate& d : kind.tested) {
-            q.setParam(d.low, range.low);
-            q.setParam(d.high, range.high);
+        const QString sql = unnoticedSql(kind);
+        data::Statement st = data::Statement::reused(db_, sql);
+        for (int i = 1; i <= st.parameterCount(); ++i) {
+            const QString name = st.parameterName(i).mid(1);
+            bool isLow = false;
+            for (const TestedDate& d : kind.tested)
+                isLow = isLow || name.compare(d.low, Qt::CaseInsensitive) == 0;
+            st.bind(i, isLow ? low : high);
         }
-        q.open();
         const int first = 4;
-        for (int r = 0; r < q.recordCount(); ++r) {
+        while (st.step()) {
+            const QString serial = st.text(0);
+            QList<QPair<QString, QDate>> dates;
+            for (int t = 0; t < kind.tested.size(); ++t) {
+                if (st.isNull(first + t))
+                    continue;
+                const QString date = st.text(first + t);
+                if (date < low || date > high)
+                    continue;
+                if (!noticed)
+                    noticed = noticedKeys(db_, id, low);
+                if (noticed->contains(noticeKey(serial, kind.tested[t].column, date)))
+                    continue;
+                dates << qMakePair(kind.tested[t].column, QDate::fromString(date, dateFormat));
+            }
+            if (dates.isEmpty())
+                continue;
             DueNotice n;
             n.kind = &kind;
             n.kindId = id;
-            n.serial = q.value(r, 0).toString();
-            for (int t = 0; t < kind.tested.size(); ++t) {
-                const QDate date = q.value(r, first + t).toDate();
-                if (!date.isValid() || date < range.low || date > range.high)
-                    continue;
-                if (noticed.contains(key(n.serial, kind.tested[t].column, date)))
-                    continue;
-                n.dates << qMakePair(kind.tested[t].column, date);
-            }
-            if (n.dates.isEmpty())
-                continue;
+            n.serial = serial;
+            n.dates = dates;
             std::sort(n.dates.begin(), n.dates.end(), [](const auto& a, const auto& b) {
                 return a.second != b.second ? a.second < b.second : a.first < b.first;
             });
-            n.plate = q.value(r, 1).toString().trimmed();
-            n.name = q.value(r, 2).toString().trimmed();
-            n.mobile = q.value(r, 3).toString().trimmed();
+            n.plate = st.text(1).trimmed();
+            n.name = st.text(2).trimmed();
+            n.mobile = st.text(3).trimmed();
             n.message = remind::fill(ks->text, {n.plate, n.name, n.datesText(), kind.category, company});
             (elevenDigits(n.mobile) ? plan.send : plan.skipped) << n;
         }
+        st.keep(sql);
     }
     return plan;
 }
 
 int NoticeStore::settleInterrupted() const
 {
+    // Usually there is nothing to settle: a look through the index of the
+    // states spares the write (and its sync to disk).
+    {
+        const QString sql = QStringLiteral("select 1 from YW_TX where 状态=?1 limit 1");
+        data::Statement pending = data::Statement::reused(db_, sql);
+        pending.bind(1, pendingState());
+        const bool any = pending.step();
+        pending.reset();
+        pending.keep(sql);
+        if (!any)
+            return 0;
+    }
     data::Query q(db_);
     q.setSql(QStringLiteral("update YW_TX set 状态=:now where 状态=:pending"));
     q.setParam(QStringLiteral("now"), interruptedState());

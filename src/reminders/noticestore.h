@@ -70,10 +70,6 @@ public:
     // later run sends it again.
     void abandon(const DueNotice& notice) const;
 
-    // The due dates of a kind already noticed, as "serial|column|yyyy-MM-dd"
-    // keys, for due dates from low on.
-    QStringList noticedKeys(const QString& kindId, const QDate& low) const;
-
     // The statement that reads a kind's due records: key, plate, name,
     // mobile and every tested date column, between the kind's parameters.
     static QString dueSql(const ReminderKind& kind);
