@@ -12,7 +12,11 @@
 #include "widgets/guard.h"
 #include "widgets/msg.h"
 
+#include <algorithm>
+
 #include <QDate>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 
@@ -34,6 +38,15 @@ QList<GridColumn> gridColumns(const ReminderKind& kind)
 }
 
 } // namespace
+
+int Tcx_form::openingWidth(int columns, bool fitted, int screenRoom)
+{
+    constexpr int designed = 794;
+    constexpr int perColumn = 96; // a date, a mobile number or a two-word heading
+    if (!fitted)
+        return designed;
+    return std::max(designed, std::min(screenRoom, columns * perColumn));
+}
 
 Tcx_form::Tcx_form(const ReminderKind& kind, AppContext& ctx, QWidget* parent)
     : ModalDialog(parent), ctx_(ctx), ui(std::make_unique<Ui::Tcx_form>()), store_(ctx.dm.DataBase, kind)
@@ -64,6 +77,8 @@ Tcx_form::Tcx_form(const ReminderKind& kind, AppContext& ctx, QWidget* parent)
     grid->setColumns(gridColumns(kind));
     grid->setFooter({{kind.columns.first().field, FooterCell::Count, {}}});
     grid->setFitToWidth(kind.fitColumns);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(openingWidth(int(kind.columns.size()), kind.fitColumns, screen->availableGeometry().width() - 40), height());
 
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tcx_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tcx_form::suiButton2Click);

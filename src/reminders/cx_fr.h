@@ -27,6 +27,12 @@ public:
     Tcx_form(const ReminderKind& kind, AppContext& ctx, QWidget* parent = nullptr);
     ~Tcx_form() override;
 
+    // The width the window opens with: its designed 794 pixels, or, for a
+    // kind whose grid shares the window's width among many columns, as wide
+    // as they need for phone numbers, dates and their headings to stay whole,
+    // as far as the screen's room allows.
+    static int openingWidth(int columns, bool fitted, int screenRoom);
+
     void suiButton1Click(); // the transfer ("加入短信列" ...)
     void suiButton2Click(); // 一周到期
     void suiButton3Click(); // 一月到期

@@ -393,6 +393,62 @@ private slots:
         QTest::keyClick(child<QPushButton>(w, "suiButton2"), Qt::Key_Escape);
         QVERIFY(!w.isVisible());
     }
+
+    // A grid that shares the window's width among eleven or twelve columns
+    // needs more than the designed 794 pixels: the window opens as wide as
+    // the screen allows, and there every listing shows mobile numbers and
+    // dates whole.
+    void openingWidth_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("fitted");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<int>("width");
+        QTest::newRow("twelve columns, wide screen") << 12 << true << 1880 << 1152;
+        QTest::newRow("twelve columns, 1280 screen") << 12 << true << 1240 << 1152;
+        QTest::newRow("twelve columns, 1024 screen") << 12 << true << 984 << 984;
+        QTest::newRow("small screen keeps the design") << 12 << true << 760 << 794;
+        QTest::newRow("few columns keep the design") << 6 << true << 1880 << 794;
+        QTest::newRow("own column widths keep the design") << 23 << false << 1880 << 794;
+    }
+
+    void openingWidth()
+    {
+        QFETCH(int, columns);
+        QFETCH(bool, fitted);
+        QFETCH(int, room);
+        QFETCH(int, width);
+        QCOMPARE(Tcx_form::openingWidth(columns, fitted, room), width);
+    }
+
+    void everyWeeklyListingShowsNumbersAndDatesWhole()
+    {
+        fx->exec(QStringLiteral("insert into carinfo (序列号,编号,姓名,车号,手机号,车型,发动机号,车架号,行车证年审日期,挂车号,行车证年审日期挂) values "
+                                "('W',10001,'欧阳晓东','冀A12345','13900000001','中国重汽','WP10.336E53','LZZ5ELND3EW123456','%1','冀A6789挂','%1')")
+                     .arg(day(3)));
+        const ReminderKind& kind = kindOf("Tcx1_form");
+        Tcx_form w(kind, fx->ctx());
+        w.resize(Tcx_form::openingWidth(int(kind.columns.size()), kind.fitColumns, 1240), w.height());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = child<DataGrid>(w, "cxGrid1");
+        for (int listing = 0; listing < 2; ++listing) {
+            press(w, "suiButton2");
+            QCoreApplication::processEvents();
+            QCOMPARE(w.list()->recordCount(), 1);
+            const QFontMetrics fm(grid->view()->font());
+            for (const char* field : {"手机号", "行车证年审日期", "行车证年审日期挂", "车号"}) {
+                int c = -1;
+                for (int i = 0; i < grid->model()->columnCount(); ++i)
+                    if (grid->model()->headerData(i, Qt::Horizontal).toString() == QString::fromUtf8(field))
+                        c = i;
+                QVERIFY2(c >= 0, field);
+                const QString text = grid->model()->data(grid->model()->index(0, c)).toString();
+                QVERIFY2(grid->view()->columnWidth(c) >= fm.horizontalAdvance(text) + 6,
+                         qPrintable(QStringLiteral("%1: %2 px for %3").arg(field).arg(grid->view()->columnWidth(c)).arg(text)));
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TestWindows)
