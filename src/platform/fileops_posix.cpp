@@ -298,6 +298,21 @@ std::string narrowPathFor(const std::string& path)
     return path;
 }
 
+// Closes a synced temporary file and puts it in place of target; on failure
+// the temporary file is removed and target is as it was.
+static Status closeAndPlace(int fd, const std::string& temp, const std::string& target)
+{
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(err);
+    }
+    const Status placed = replaceFile(temp, target);
+    if (!placed)
+        ::unlink(temp.c_str());
+    return placed;
+}
+
 Status copyFileReplacing(const std::string& source, const std::string& target,
                          const std::function<bool(std::int64_t, std::int64_t)>& progress)
 {
@@ -341,15 +356,7 @@ Status copyFileReplacing(const std::string& source, const std::string& target,
     if (syncFd(out) != 0)
         return abandon(fail(errno));
     ::close(in);
-    if (::close(out) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(err);
-    }
-    const Status placed = replaceFile(temp, target);
-    if (!placed)
-        ::unlink(temp.c_str());
-    return placed;
+    return closeAndPlace(out, temp, target);
 }
 
 Status writeFileReplacing(const std::string& target, const std::string& bytes, const WriteHooks& hooks)
@@ -367,15 +374,7 @@ Status writeFileReplacing(const std::string& target, const std::string& bytes, c
         return abandon(errno);
     if ((hooks.sync ? hooks.sync() : syncFd(fd)) != 0)
         return abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(err);
-    }
-    const Status placed = replaceFile(temp, target);
-    if (!placed)
-        ::unlink(temp.c_str());
-    return placed;
+    return closeAndPlace(fd, temp, target);
 }
 
 int removeTempLeftovers(const std::string& target)

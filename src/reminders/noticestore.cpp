@@ -26,13 +26,23 @@ bool elevenDigits(const QString& mobile)
 
 } // namespace
 
-QString NoticeStore::dueSql(const ReminderKind& kind)
+namespace {
+
+// Key, plate, name, mobile and every tested date column of a kind's records.
+QString dueFields(const ReminderKind& kind)
 {
     QStringList fields{QStringLiteral("序列号"), kind.plateColumn.isEmpty() ? QStringLiteral("''") : kind.plateColumn,
                        kind.nameColumn, kind.mobileColumn};
     for (const TestedDate& d : kind.tested)
         fields << d.column;
-    return QStringLiteral("select %1 from %2 where %3").arg(fields.join(u','), kind.table, kind.conditions());
+    return fields.join(u',');
+}
+
+} // namespace
+
+QString NoticeStore::dueSql(const ReminderKind& kind)
+{
+    return QStringLiteral("select %1 from %2 where %3").arg(dueFields(kind), kind.table, kind.conditions());
 }
 
 namespace {
@@ -42,16 +52,13 @@ namespace {
 // per due date, so that a run with nothing new reads no notice rows.
 QString unnoticedSql(const ReminderKind& kind)
 {
-    QStringList fields{QStringLiteral("序列号"), kind.plateColumn.isEmpty() ? QStringLiteral("''") : kind.plateColumn,
-                       kind.nameColumn, kind.mobileColumn};
     QStringList terms;
     for (const TestedDate& d : kind.tested) {
-        fields << d.column;
         terms << QStringLiteral("(%1>=:%2 and %1<=:%3 and not exists (select 1 from YW_TX t where t.种类='%4' "
                                 "and t.档案序列号=%5.序列号 and t.日期项='%1' and t.到期日期=%5.%1))")
                      .arg(d.column, d.low, d.high, kind.id(), kind.table);
     }
-    return QStringLiteral("select %1 from %2 where %3").arg(fields.join(u','), kind.table, terms.join(QStringLiteral(" or ")));
+    return QStringLiteral("select %1 from %2 where %3").arg(dueFields(kind), kind.table, terms.join(QStringLiteral(" or ")));
 }
 
 void bindKeys(data::Query& q, const DueNotice& n)
