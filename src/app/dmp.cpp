@@ -154,8 +154,13 @@ StartupReport TDM::DataModuleCreate()
     // Copies that a killed backup or restore left are never whole.
     data::backups::removeLeftovers(dir_);
     try {
-        DataBase.setRunMarker(true);
-        DataBase.open(filePath(QStringLiteral("DB.mdb")));
+        const data::ServerInfo server = this->server();
+        if (server.isSet()) {
+            DataBase.openServer(server);
+        } else {
+            DataBase.setRunMarker(true);
+            DataBase.open(filePath(QStringLiteral("DB.mdb")));
+        }
         report.errors << DataBase.notices(); // a read-only file, values an upgrade cleared
     } catch (const hb::Error& e) {
         report.errors << e.text();
@@ -168,6 +173,11 @@ StartupReport TDM::DataModuleCreate()
         report.errors << QStringLiteral("数据清空之后车辆编号没能重新从 10000 开始：%1").arg(e.text());
     }
     return report;
+}
+
+data::ServerInfo TDM::server() const
+{
+    return data::ServerInfo{serverInfo_.value(0), serverInfo_.value(1), serverInfo_.value(2), serverInfo_.value(3)};
 }
 
 void TDM::insertlog()

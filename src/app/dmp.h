@@ -43,11 +43,15 @@ public:
     QString backgroundFile() const;
     AppState& state() { return state_; }
     const QStringList& serverInfo() const { return serverInfo_; }
+    // The database server the settings name; not set: the local DB.mdb.
+    data::ServerInfo server() const;
 
     data::Database DataBase;
 
-private:
+    // Writes config.ini with the settings a new program folder gets.
     void writeDefaultSettings();
+
+private:
 
     QString dir_;
     AppState& state_;

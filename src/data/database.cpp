@@ -246,11 +246,14 @@ void Database::markInUse()
 
 void Database::close()
 {
-    if (!db_)
+    if (!isOpen())
         return;
     emit closing();
     prepared_.clear(); // finalized before the connection goes
     db_.reset();
+    pg_.reset();
+    serverTables_.clear();
+    serverColumns_.clear();
     columnCache_.clear();
     planCache_.clear();
     if (markerWritten_)
@@ -267,6 +270,8 @@ void Database::giveWay()
 ProgressScope::ProgressScope(Database& db, std::function<bool()> keepGoing) : db_(db), keepGoing_(std::move(keepGoing))
 {
     ++db_.busy_;
+    if (db_.isServer())
+        return; // the server runs the statement; it is not stopped halfway
     sqlite3_progress_handler(db_.handle(), 4000, [](void* self) {
         auto* scope = static_cast<ProgressScope*>(self);
         return scope->keepGoing_() ? 0 : 1;
@@ -275,18 +280,20 @@ ProgressScope::ProgressScope(Database& db, std::function<bool()> keepGoing) : db
 
 ProgressScope::~ProgressScope()
 {
-    if (db_.isOpen())
+    if (db_.isOpen() && !db_.isServer())
         sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
     --db_.busy_;
 }
 
 bool Database::isOpen() const
 {
-    return db_ != nullptr;
+    return db_ != nullptr || pg_ != nullptr;
 }
 
 sqlite3* Database::handle() const
 {
+    if (pg_)
+        throw DataError(QStringLiteral("数据在数据库服务器 %1 上，此功能只用于本机的数据库文件").arg(serverInfo_.label()));
     if (!db_)
         throw DataError(QStringLiteral("数据库没有连接"));
     return db_.get();
@@ -294,23 +301,32 @@ sqlite3* Database::handle() const
 
 void Database::raise(const QString& context) const
 {
-    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_.get())) : QStringLiteral("数据库没有连接");
+    QString msg = pg_ ? serverMessage(pg_.get()) : db_ ? QString::fromUtf8(sqlite3_errmsg(db_.get())) : QStringLiteral("数据库没有连接");
     throw DataError(context.isEmpty() ? msg : context + QStringLiteral("：") + msg);
 }
 
 void Database::exec(const QString& sql)
 {
-    const QByteArray text = dialect::translate(sql).toUtf8();
+    if (isServer()) {
+        execOnServer(dialect::translate(sql));
+    } else {
+        execOnFile(dialect::translate(sql));
+    }
+    if (sql.contains(QLatin1String("create"), Qt::CaseInsensitive)
+        || sql.contains(QLatin1String("alter"), Qt::CaseInsensitive)
+        || sql.contains(QLatin1String("drop"), Qt::CaseInsensitive))
+        forgetSchema();
+}
+
+void Database::execOnFile(const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
     char* err = nullptr;
     if (sqlite3_exec(handle(), text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_.get()));
         sqlite3_free(err);
         throw DataError(msg);
     }
-    if (sql.contains(QLatin1String("create"), Qt::CaseInsensitive)
-        || sql.contains(QLatin1String("alter"), Qt::CaseInsensitive)
-        || sql.contains(QLatin1String("drop"), Qt::CaseInsensitive))
-        forgetSchema();
 }
 
 QList<ColumnInfo> Database::columns(const QString& table)
@@ -320,6 +336,11 @@ QList<ColumnInfo> Database::columns(const QString& table)
     if (it != columnCache_.constEnd())
         return *it;
     QList<ColumnInfo> cols;
+    if (isServer()) {
+        cols = serverColumns(table);
+        columnCache_.insert(key, cols);
+        return cols;
+    }
     Statement st(*this, QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
     while (st.step()) {
         ColumnInfo c;
@@ -384,14 +405,21 @@ namespace {
 const QString Savepoint = QStringLiteral("hb_transaction");
 } // namespace
 
-Transaction::Transaction(Database& db) : db_(db), nested_(!sqlite3_get_autocommit(db.handle()))
+bool Database::inTransaction() const
+{
+    if (pg_)
+        return inServerTransaction();
+    return !sqlite3_get_autocommit(handle());
+}
+
+Transaction::Transaction(Database& db) : db_(db), nested_(db.inTransaction())
 {
     db_.exec(nested_ ? QStringLiteral("SAVEPOINT ") + Savepoint : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()
 {
-    if (done_ || !db_.isOpen() || sqlite3_get_autocommit(db_.handle()))
+    if (done_ || !db_.isOpen() || !db_.inTransaction())
         return; // committed, or the engine already ended it
     try {
         if (nested_)

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/dialect.h"
+#include "data/serverinfo.h"
 #include "data/statement.h"
 #include "util/error.h"
 
@@ -12,6 +13,8 @@
 #include <map>
 
 struct sqlite3;
+struct pg_conn;
+struct pg_result;
 
 namespace hb {
 
@@ -51,8 +54,18 @@ public:
     // (data/integritycheck.h). A file the program may not write is opened for
     // reading only, and notices() says so.
     void open(const QString& fileName);
+    // Connects to the database server instead of a file: the program's tables
+    // are made when the database holds none of them, and those it lacks are
+    // made empty. Throws DataError naming the server when it cannot be
+    // reached, the login is refused, or the database is another program's
+    // or of a newer version.
+    void openServer(const ServerInfo& info);
     void close();
     bool isOpen() const;
+    // True when the data lives on a database server.
+    bool isServer() const { return pg_ != nullptr; }
+    // True while a transaction is open on the connection.
+    bool inTransaction() const;
     QString fileName() const { return fileName_; }
     // What the last open() found that the user must be told although the
     // database could be opened: a read-only file, values an upgrade cleared.
@@ -77,8 +90,18 @@ public:
     // connection and waits for a later moment.
     bool isBusy() const { return busy_ > 0; }
 
-    // Throws DataError("数据库没有连接") when not open.
+    // Throws DataError("数据库没有连接") when not open, and on the server.
     sqlite3* handle() const;
+    // The server connection; one that the server dropped is made again
+    // first. Throws DataError when not connected to a server or when the
+    // server cannot be reached.
+    pg_conn* server();
+    // Throws DataError for a result that is no success (the server's
+    // message; a lost connection says to check the network).
+    void checkResult(pg_result* result);
+    // Names of the server's tables and columns by their numbers.
+    QString serverTableName(unsigned table);
+    QString serverColumnName(unsigned table, int column);
 
     // Runs one or more statements (Jet dialect) that return no rows.
     void exec(const QString& sql);
@@ -107,8 +130,17 @@ signals:
 private:
     friend class ProgressScope;
     void markInUse();
+    void execOnFile(const QString& sql);
+    void execOnServer(const QString& sql);
+    bool inServerTransaction() const;
+    QList<ColumnInfo> serverColumns(const QString& table);
+    static QString serverMessage(pg_conn* connection);
 
     ConnectionHandle db_;
+    PgConnectionHandle pg_;
+    ServerInfo serverInfo_;
+    QHash<unsigned, QString> serverTables_;
+    QHash<QPair<unsigned, int>, QString> serverColumns_;
     QString fileName_;
     bool runMarker_ = false;
     bool markerWritten_ = false;

@@ -43,26 +43,26 @@ QDate parseDate(const char* s, int n)
 }
 
 // Copies one result cell into the packed row, by the column's kind.
-void readCell(sqlite3_stmt* st, int i, ColumnKind kind, bool pictureSize, PackedRowBuilder& out)
+void readCell(const Statement& st, int i, ColumnKind kind, bool pictureSize, PackedRowBuilder& out)
 {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
+    switch (st.cellType(i)) {
+    case CellType::Null:
         out.null();
         break;
-    case SQLITE_INTEGER:
+    case CellType::Integer:
         if (pictureSize)
-            out.pictureSize(sqlite3_column_int64(st, i));
+            out.pictureSize(st.int64(i));
         else if (kind == ColumnKind::Real)
-            out.real(double(sqlite3_column_int64(st, i)));
+            out.real(double(st.int64(i)));
         else
-            out.integer(sqlite3_column_int64(st, i));
+            out.integer(st.int64(i));
         break;
-    case SQLITE_FLOAT:
-        out.real(sqlite3_column_double(st, i));
+    case CellType::Real:
+        out.real(st.real(i));
         break;
-    case SQLITE_TEXT: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        const int len = sqlite3_column_bytes(st, i);
+    case CellType::Text: {
+        int len = 0;
+        const char* t = st.textData(i, &len);
         if (kind == ColumnKind::Date) {
             // A text that is no date is shown as it is stored.
             const QDate d = parseDate(t, len);
@@ -77,9 +77,11 @@ void readCell(sqlite3_stmt* st, int i, ColumnKind kind, bool pictureSize, Packed
         }
         break;
     }
-    case SQLITE_BLOB:
-        out.blob(sqlite3_column_blob(st, i), sqlite3_column_bytes(st, i));
+    case CellType::Blob: {
+        const QByteArray b = st.blob(i);
+        out.blob(b.constData(), int(b.size()));
         break;
+    }
     }
 }
 
@@ -177,8 +179,10 @@ void Query::fill()
     Database& db = *db_;
     dialect::SelectPlan plan = db.selectPlan(sql_);
     std::optional<Statement> prepared;
+    int n = 0;
     try {
         prepared.emplace(Statement::reused(db, plan.sql));
+        n = prepared->columnCount();
     } catch (const DataError&) {
         if (plan.visible < 0)
             throw;
@@ -186,9 +190,9 @@ void Query::fill()
         // run the statement as written.
         plan = dialect::planSelect(sql_, [](const QString&) { return QList<dialect::TableColumn>(); });
         prepared.emplace(db, plan.sql);
+        n = prepared->columnCount();
     }
     Statement& st = *prepared;
-    const int n = st.columnCount();
     if (st.isEmpty() || n == 0)
         throw DataError(QStringLiteral("该语句不返回记录集"));
     bindParams(st);
@@ -205,7 +209,6 @@ void Query::fill()
         if (p.column >= 0 && p.column < shown)
             pictureAt[size_t(p.column)] = &p;
 
-    sqlite3_stmt* raw = st.get();
     for (int i = 0; i < shown; ++i) {
         Column c;
         c.physical = i;
@@ -216,19 +219,18 @@ void Query::fill()
             c.kind = ColumnKind::Image;
             c.lazyImage = true;
         } else {
-            const char* decl = sqlite3_column_decltype(raw, i);
-            c.kind = decl ? kindOfDeclaredType(QString::fromUtf8(decl)) : ColumnKind::Text;
-            c.money = decl && QByteArray(decl).toUpper().contains("MONEY");
-            const char* table = sqlite3_column_table_name(raw, i);
-            const char* origin = sqlite3_column_origin_name(raw, i);
-            if (table && origin) {
-                const QString t = QString::fromUtf8(table);
+            const QString decl = st.declaredType(i);
+            c.kind = decl.isEmpty() ? ColumnKind::Text : kindOfDeclaredType(decl);
+            c.money = decl.contains(QLatin1String("MONEY"), Qt::CaseInsensitive);
+            const QString t = st.tableName(i);
+            const QString origin = st.originName(i);
+            if (!t.isEmpty() && !origin.isEmpty()) {
                 for (size_t k = 0; k < sources_.size(); ++k)
                     if (sources_[k].table.compare(t, Qt::CaseInsensitive) == 0) {
                         c.source = int(k);
                         break;
                     }
-                c.origin = QString::fromUtf8(origin);
+                c.origin = origin;
             }
         }
         if (!byName_.contains(c.name.toLower()))
@@ -245,7 +247,7 @@ void Query::fill()
                 break;
         } catch (const DataError&) {
             // A bounded open stopped by its progress handler keeps its rows.
-            if (keep_ < 0 || (sqlite3_errcode(db.handle()) & 0xff) != SQLITE_INTERRUPT)
+            if (keep_ < 0 || db.isServer() || (sqlite3_errcode(db.handle()) & 0xff) != SQLITE_INTERRUPT)
                 throw;
             interrupted_ = true;
             break;
@@ -255,7 +257,7 @@ void Query::fill()
             continue; // counted, not kept
         Row r;
         for (size_t j = 0; j < cols; ++j)
-            readCell(raw, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
+            readCell(st, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
         r.cells = cells.take();
         r.rowids.resize(sources, 0);
         for (size_t k = 0; k < sources; ++k)
@@ -287,7 +289,6 @@ int Query::execute()
     close();
     const QByteArray utf8 = dialect::translate(sql_).toUtf8();
     const char* tail = utf8.constData();
-    sqlite3* h = db_->handle();
     int changed = 0;
     bool schemaChange = false;
     while (tail && *tail) {
@@ -295,9 +296,8 @@ int Query::execute()
         if (st.isEmpty())
             continue; // blanks or a comment
         bindParams(st);
-        const int before = sqlite3_total_changes(h);
         st.run();
-        changed += sqlite3_total_changes(h) - before;
+        changed += int(st.changes());
         const QString head = st.sql().trimmed().left(6).toLower();
         schemaChange = schemaChange || head == QLatin1String("alter ") || head == QLatin1String("create") || head == QLatin1String("drop t");
     }
@@ -609,7 +609,7 @@ void Query::refetchRow(Row& r, int source)
         return;
     PackedRowBuilder fresh(int(which.size()));
     for (size_t k = 0; k < which.size(); ++k)
-        readCell(st.get(), int(k), visible_[which[k]].kind, visible_[which[k]].lazyImage, fresh);
+        readCell(st, int(k), visible_[which[k]].kind, visible_[which[k]].lazyImage, fresh);
     const QByteArray read = fresh.take();
     std::vector<QVariant> values = unpack(r);
     for (size_t k = 0; k < which.size(); ++k)
@@ -687,15 +687,22 @@ void Query::postInsert()
         which.push_back(i);
     }
     const QString table = quoted(sources_[0].table);
-    Statement st(*db_, cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    // The server gives the new row's key back with the insert.
+    const QString returning = db_->isServer() ? QStringLiteral(" RETURNING ") + sources_[0].rowid : QString();
+    Statement st(*db_, (cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))
+                           + returning);
     int p = 1;
     for (int i : which)
         st.bind(p++, buffer_[size_t(i)]);
-    st.run();
     Row r;
+    if (db_->isServer()) {
+        r.rowids = {st.step() ? st.int64(0) : 0};
+    } else {
+        st.run();
+        r.rowids = {sqlite3_last_insert_rowid(db_->handle())};
+    }
     r.cells = pack(buffer_);
-    r.rowids = {sqlite3_last_insert_rowid(db_->handle())};
     refetchRow(r, 0);
     emit aboutToReset();
     rows_.push_back(std::move(r));

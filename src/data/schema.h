@@ -99,6 +99,14 @@ Inspection inspect(Database& db);
 // when nothing.
 QStringList ensure(Database& db, const Inspection& found);
 
+// The statements that create the schema on a database server.
+QStringList serverCreateStatements();
+
+// On a database server: creates the schema in a database that holds none of
+// it, and the tables it lacks; returns what the user must be told. Throws
+// DataError for another program's database or one of a newer version.
+QStringList ensureServer(Database& db);
+
 } // namespace schema
 } // namespace data
 

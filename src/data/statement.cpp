@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 #include "data/display.h"
+#include "data/pgdialect.h"
+#include "data/pgstatement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -39,8 +41,23 @@ void requireFinite(const QVariant& value, const QString& what)
         throw DataError(QStringLiteral("%1的值是无穷大，不能保存").arg(what));
 }
 
+Statement::Statement(Database& db, StatementHandle st) : db_(&db), st_(std::move(st)) {}
+Statement::Statement(Database& db, std::unique_ptr<PgStatement> pg) : db_(&db), pg_(std::move(pg)) {}
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() = default;
+
+bool Statement::isEmpty() const
+{
+    return pg_ ? pg_->isEmpty() : !st_;
+}
+
 Statement::Statement(Database& db, const QString& sql) : db_(&db)
 {
+    if (db.isServer()) {
+        pg_ = std::make_unique<PgStatement>(db, sql);
+        return;
+    }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &st, nullptr);
@@ -51,6 +68,15 @@ Statement::Statement(Database& db, const QString& sql) : db_(&db)
 
 Statement Statement::next(Database& db, const char** tail)
 {
+    if (db.isServer()) {
+        const QString rest = QString::fromUtf8(*tail);
+        const int end = dialect::statementEnd(rest, 0);
+        *tail += rest.left(end).toUtf8().size();
+        QString one = rest.left(end);
+        if (one.endsWith(QLatin1Char(';')))
+            one.chop(1);
+        return Statement(db, std::make_unique<PgStatement>(db, one));
+    }
     sqlite3_stmt* st = nullptr;
     const char* rest = nullptr;
     const int rc = sqlite3_prepare_v2(db.handle(), *tail, -1, &st, &rest);
@@ -63,6 +89,8 @@ Statement Statement::next(Database& db, const char** tail)
 
 Statement Statement::reused(Database& db, const QString& sql)
 {
+    if (db.isServer())
+        return Statement(db, sql);
     if (StatementHandle kept = db.takePrepared(sql))
         return Statement(db, std::move(kept));
     return Statement(db, sql);
@@ -70,21 +98,31 @@ Statement Statement::reused(Database& db, const QString& sql)
 
 void Statement::keep(const QString& sql)
 {
+    if (pg_)
+        return;
     db_->keepPrepared(sql, std::move(st_));
 }
 
 int Statement::parameterCount() const
 {
+    if (pg_)
+        return pg_->parameterCount();
     return sqlite3_bind_parameter_count(st_.get());
 }
 
 QString Statement::parameterName(int i) const
 {
+    if (pg_)
+        return pg_->parameterName(i);
     return QString::fromUtf8(sqlite3_bind_parameter_name(st_.get(), i));
 }
 
 void Statement::bind(int i, const QVariant& v)
 {
+    if (pg_) {
+        pg_->bind(i, v);
+        return;
+    }
     sqlite3_stmt* st = st_.get();
     int rc = SQLITE_OK;
     if (!v.isValid() || v.isNull()) {
@@ -127,12 +165,18 @@ void Statement::bind(int i, const QVariant& v)
 
 void Statement::bindInt64(int i, qint64 value)
 {
+    if (pg_) {
+        pg_->bind(i, value);
+        return;
+    }
     if (sqlite3_bind_int64(st_.get(), i, value) != SQLITE_OK)
         db_->raise();
 }
 
 bool Statement::step()
 {
+    if (pg_)
+        return pg_->step();
     const int rc = sqlite3_step(st_.get());
     if (rc == SQLITE_ROW)
         return true;
@@ -149,38 +193,97 @@ void Statement::run()
 
 void Statement::reset()
 {
+    if (pg_) {
+        pg_->reset();
+        return;
+    }
     sqlite3_reset(st_.get());
     sqlite3_clear_bindings(st_.get());
 }
 
+qint64 Statement::changes() const
+{
+    return pg_ ? pg_->changes() : sqlite3_changes64(db_->handle());
+}
+
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(st_.get());
+    return pg_ ? pg_->columnCount() : sqlite3_column_count(st_.get());
 }
 
 QString Statement::columnName(int i) const
 {
-    return QString::fromUtf8(sqlite3_column_name(st_.get(), i));
+    return pg_ ? pg_->columnName(i) : QString::fromUtf8(sqlite3_column_name(st_.get(), i));
+}
+
+QString Statement::declaredType(int i) const
+{
+    return pg_ ? pg_->declaredType(i) : QString::fromUtf8(sqlite3_column_decltype(st_.get(), i));
+}
+
+QString Statement::tableName(int i) const
+{
+    return pg_ ? pg_->tableName(i) : QString::fromUtf8(sqlite3_column_table_name(st_.get(), i));
+}
+
+QString Statement::originName(int i) const
+{
+    return pg_ ? pg_->originName(i) : QString::fromUtf8(sqlite3_column_origin_name(st_.get(), i));
+}
+
+CellType Statement::cellType(int i) const
+{
+    if (pg_)
+        return pg_->cellType(i);
+    switch (sqlite3_column_type(st_.get(), i)) {
+    case SQLITE_INTEGER:
+        return CellType::Integer;
+    case SQLITE_FLOAT:
+        return CellType::Real;
+    case SQLITE_TEXT:
+        return CellType::Text;
+    case SQLITE_BLOB:
+        return CellType::Blob;
+    default:
+        return CellType::Null;
+    }
 }
 
 bool Statement::isNull(int i) const
 {
-    return sqlite3_column_type(st_.get(), i) == SQLITE_NULL;
+    return pg_ ? pg_->isNull(i) : sqlite3_column_type(st_.get(), i) == SQLITE_NULL;
 }
 
 qint64 Statement::int64(int i) const
 {
-    return sqlite3_column_int64(st_.get(), i);
+    return pg_ ? pg_->int64(i) : sqlite3_column_int64(st_.get(), i);
+}
+
+double Statement::real(int i) const
+{
+    return pg_ ? pg_->real(i) : sqlite3_column_double(st_.get(), i);
+}
+
+const char* Statement::textData(int i, int* length) const
+{
+    if (pg_)
+        return pg_->textData(i, length);
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_.get(), i));
+    *length = sqlite3_column_bytes(st_.get(), i);
+    return p ? p : "";
 }
 
 QString Statement::text(int i) const
 {
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_.get(), i));
-    return QString::fromUtf8(p, sqlite3_column_bytes(st_.get(), i));
+    int n = 0;
+    const char* p = textData(i, &n);
+    return QString::fromUtf8(p, n);
 }
 
 QByteArray Statement::blob(int i) const
 {
+    if (pg_)
+        return pg_->blob(i);
     const void* p = sqlite3_column_blob(st_.get(), i);
     const int n = sqlite3_column_bytes(st_.get(), i);
     return p ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
@@ -188,6 +291,8 @@ QByteArray Statement::blob(int i) const
 
 QString Statement::sql() const
 {
+    if (pg_)
+        return pg_->sql();
     return QString::fromUtf8(sqlite3_sql(st_.get()));
 }
 

@@ -13,6 +13,10 @@ namespace hb {
 namespace data {
 
 class Database;
+class PgStatement;
+
+// What a result cell holds.
+enum class CellType { Null, Integer, Real, Text, Blob };
 
 // Every handle of the engine lives in one of these, so that it is given back
 // on every path, an exception included.
@@ -38,6 +42,9 @@ public:
     // Prepares sql (already in the engine's dialect); throws DataError with
     // the engine's message when it does not compile.
     Statement(Database& db, const QString& sql);
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
     // Prepares the first statement at *tail and moves *tail past it; the
     // statement is empty (isEmpty) when only blanks or a comment were left.
     static Statement next(Database& db, const char** tail);
@@ -46,7 +53,8 @@ public:
     static Statement reused(Database& db, const QString& sql);
     void keep(const QString& sql);
 
-    bool isEmpty() const { return !st_; }
+    bool isEmpty() const;
+    // The engine's statement; null on the database server.
     sqlite3_stmt* get() const { return st_.get(); }
 
     int parameterCount() const;
@@ -66,18 +74,33 @@ public:
     // Makes the statement ready to run again with new values.
     void reset();
 
+    // Rows the last run changed (insert, update, delete).
+    qint64 changes() const;
+
     int columnCount() const;
     QString columnName(int i) const;
+    // Of a column that comes straight from a table: its declared type, its
+    // table and its name there; empty for a computed column.
+    QString declaredType(int i) const;
+    QString tableName(int i) const;
+    QString originName(int i) const;
+
+    CellType cellType(int i) const;
     bool isNull(int i) const;
     qint64 int64(int i) const;
+    double real(int i) const;
+    // The cell's text as UTF-8, valid until the next step.
+    const char* textData(int i, int* length) const;
     QString text(int i) const;
     QByteArray blob(int i) const;
     QString sql() const;
 
 private:
-    Statement(Database& db, StatementHandle st) : db_(&db), st_(std::move(st)) {}
+    Statement(Database& db, StatementHandle st);
+    Statement(Database& db, std::unique_ptr<PgStatement> pg);
     Database* db_;
     StatementHandle st_;
+    std::unique_ptr<PgStatement> pg_;
 };
 
 } // namespace data

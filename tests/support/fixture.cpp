@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "data/query.h"
+#include "util/pub.h"
 
 namespace hb {
 
@@ -19,8 +20,19 @@ std::unique_ptr<TDM> makeDm(const QTemporaryDir& dir, AppState& state)
 } // namespace
 
 ProgramDirFixture::ProgramDirFixture()
-    : dm_(makeDm(tmp_, state)), ctx_{*dm_, state}
+    : server_(test::onServer() ? std::make_unique<test::ServerDatabase>() : nullptr), dm_(makeDm(tmp_, state)),
+      ctx_{*dm_, state}
 {
+    if (server_) {
+        // The same program folder, with its data on the server.
+        dm_->writeDefaultSettings();
+        const data::ServerInfo info = server_->info();
+        const QString key = QString::fromLatin1(pub::CipherKey);
+        dm_->settings().write(QList<IniFile::Entry>{{"ServerInfo", "server", pub::ScrambleText(info.server, key)},
+                                                    {"ServerInfo", "database", pub::ScrambleText(info.database, key)},
+                                                    {"ServerInfo", "user", pub::ScrambleText(info.user, key)},
+                                                    {"ServerInfo", "pass", pub::ScrambleText(info.pass, key)}});
+    }
     startup = dm_->DataModuleCreate();
 }
 
@@ -56,9 +68,14 @@ int ProgramDirFixture::count(const QString& table, const QString& where)
 
 QStringList ProgramDirFixture::logged()
 {
-    return scalar(QStringLiteral("select group_concat(事件, '|') from (select 事件 from LOG order by rowid)"))
-        .toString()
-        .split(u'|', Qt::SkipEmptyParts);
+    data::Query q(dm_->DataBase);
+    q.setSql(QStringLiteral("select 事件 from LOG order by rowid"));
+    q.open();
+    QStringList events;
+    for (int i = 0; i < q.recordCount(); ++i)
+        if (!q.value(i, 0).toString().isEmpty())
+            events << q.value(i, 0).toString();
+    return events;
 }
 
 void ProgramDirFixture::installReports()

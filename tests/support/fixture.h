@@ -1,6 +1,7 @@
 #pragma once
 #include "app/appstate.h"
 #include "app/dmp.h"
+#include "testserver.h"
 #include "widgets/msg.h"
 
 #include <QList>
@@ -39,6 +40,8 @@ public:
 
 private:
     QTemporaryDir tmp_;
+    // On the test server: the fixture's own database, named in config.ini.
+    std::unique_ptr<test::ServerDatabase> server_;
     std::unique_ptr<TDM> dm_;
     AppContext ctx_;
 };

@@ -1,0 +1,299 @@
+#include "data/pgstatement.h"
+
+#include "data/database.h"
+#include "data/display.h"
+#include "data/pgdialect.h"
+#include "data/statement.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <libpq-fe.h>
+
+namespace hb {
+
+namespace data {
+
+namespace {
+
+// Type numbers of the server's built-in types.
+enum : Oid {
+    BoolOid = 16,
+    ByteaOid = 17,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    OidOid = 26,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    DateOid = 1082,
+    TimestampOid = 1114,
+    NumericOid = 1700,
+};
+
+} // namespace
+
+void PgResultClearer::operator()(pg_result* result) const noexcept
+{
+    PQclear(result);
+}
+
+PgStatement::PgStatement(Database& db, const QString& sql) : db_(&db), sql_(sql)
+{
+    server_ = dialect::toPostgres(sql, &names_).toUtf8();
+    values_.resize(names_.size());
+    isNull_.assign(names_.size(), true);
+    isBytes_.assign(names_.size(), false);
+    paramTypes_.assign(names_.size(), 0);
+}
+
+void PgStatement::bindNull(int i)
+{
+    if (i < 1 || i > int(values_.size()))
+        throw DataError(QStringLiteral("参数序号 %1 超出范围").arg(i));
+    values_[size_t(i - 1)].clear();
+    isNull_[size_t(i - 1)] = true;
+    isBytes_[size_t(i - 1)] = false;
+    paramTypes_[size_t(i - 1)] = 0; // the server infers it from the statement
+}
+
+void PgStatement::bindText(int i, const QByteArray& utf8)
+{
+    bindNull(i);
+    values_[size_t(i - 1)] = utf8;
+    isNull_[size_t(i - 1)] = false;
+}
+
+void PgStatement::bindBytes(int i, const QByteArray& bytes)
+{
+    bindText(i, bytes);
+    isBytes_[size_t(i - 1)] = true;
+}
+
+void PgStatement::bind(int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        bindNull(i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        bindText(i, display::date(v.toDate()).toUtf8());
+        break;
+    case QMetaType::QDateTime:
+        bindText(i, display::dateTime(v.toDateTime()).toUtf8());
+        break;
+    case QMetaType::QByteArray:
+        if (v.toByteArray().isEmpty())
+            bindNull(i);
+        else
+            bindBytes(i, v.toByteArray());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        requireFinite(v, QStringLiteral("参数“%1”").arg(parameterName(i).isEmpty() ? QString::number(i) : parameterName(i)));
+        bindText(i, QByteArray::number(roundMoney(v.toDouble()), 'g', 17));
+        paramTypes_[size_t(i - 1)] = Float8Oid;
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        bindText(i, QByteArray::number(v.toLongLong()));
+        paramTypes_[size_t(i - 1)] = Int8Oid;
+        break;
+    default:
+        bindText(i, v.toString().toUtf8());
+        break;
+    }
+}
+
+void PgStatement::run()
+{
+    std::vector<const char*> values(values_.size());
+    std::vector<int> lengths(values_.size()), formats(values_.size());
+    for (size_t k = 0; k < values_.size(); ++k) {
+        values[k] = isNull_[k] ? nullptr : values_[k].constData();
+        lengths[k] = int(values_[k].size());
+        formats[k] = isBytes_[k] ? 1 : 0;
+    }
+    result_.reset(PQexecParams(db_->server(), server_.constData(), int(values.size()), paramTypes_.data(), values.data(),
+                               lengths.data(), formats.data(), 0));
+    db_->checkResult(result_.get());
+    ran_ = true;
+    row_ = -1;
+    rows_ = PQntuples(result_.get());
+    const char* tuples = PQcmdTuples(result_.get());
+    changes_ = tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
+    types_.clear();
+    for (int c = 0; c < PQnfields(result_.get()); ++c)
+        types_.push_back(PQftype(result_.get(), c));
+    described_ = true;
+}
+
+void PgStatement::describe()
+{
+    if (described_)
+        return;
+    // The columns without running the statement: an unnamed prepared
+    // statement, described and left to the next one.
+    PgResultHandle prepared(PQprepare(db_->server(), "", server_.constData(), int(values_.size()), nullptr));
+    db_->checkResult(prepared.get());
+    result_.reset(PQdescribePrepared(db_->server(), ""));
+    db_->checkResult(result_.get());
+    types_.clear();
+    for (int c = 0; c < PQnfields(result_.get()); ++c)
+        types_.push_back(PQftype(result_.get(), c));
+    described_ = true;
+}
+
+bool PgStatement::step()
+{
+    if (!ran_)
+        run();
+    if (row_ + 1 >= rows_) {
+        row_ = rows_;
+        return false;
+    }
+    ++row_;
+    return true;
+}
+
+void PgStatement::reset()
+{
+    ran_ = false;
+    row_ = -1;
+    rows_ = 0;
+}
+
+int PgStatement::columnCount()
+{
+    describe();
+    return PQnfields(result_.get());
+}
+
+QString PgStatement::columnName(int i)
+{
+    describe();
+    return QString::fromUtf8(PQfname(result_.get(), i));
+}
+
+CellType PgStatement::cellType(int i) const
+{
+    if (isNull(i))
+        return CellType::Null;
+    switch (types_[size_t(i)]) {
+    case BoolOid:
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        return CellType::Integer;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+        return CellType::Real;
+    case ByteaOid:
+        return CellType::Blob;
+    default:
+        return CellType::Text;
+    }
+}
+
+bool PgStatement::isNull(int i) const
+{
+    return !ran_ || row_ < 0 || row_ >= rows_ || PQgetisnull(result_.get(), row_, i);
+}
+
+qint64 PgStatement::int64(int i) const
+{
+    if (isNull(i))
+        return 0;
+    const char* v = PQgetvalue(result_.get(), row_, i);
+    if (types_[size_t(i)] == BoolOid)
+        return *v == 't' ? 1 : 0;
+    bool ok = false;
+    const qint64 n = QByteArray::fromRawData(v, int(qstrlen(v))).toLongLong(&ok);
+    return ok ? n : qint64(real(i));
+}
+
+double PgStatement::real(int i) const
+{
+    if (isNull(i))
+        return 0;
+    return QByteArray(PQgetvalue(result_.get(), row_, i)).toDouble();
+}
+
+const char* PgStatement::textData(int i, int* length) const
+{
+    if (isNull(i)) {
+        *length = 0;
+        return "";
+    }
+    *length = PQgetlength(result_.get(), row_, i);
+    return PQgetvalue(result_.get(), row_, i);
+}
+
+QByteArray PgStatement::blob(int i) const
+{
+    if (isNull(i))
+        return QByteArray();
+    const char* v = PQgetvalue(result_.get(), row_, i);
+    if (types_[size_t(i)] != ByteaOid)
+        return QByteArray(v, PQgetlength(result_.get(), row_, i));
+    size_t n = 0;
+    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+    if (!raw)
+        throw DataError(QStringLiteral("内存不足"));
+    QByteArray bytes(reinterpret_cast<const char*>(raw), qsizetype(n));
+    PQfreemem(raw);
+    return bytes;
+}
+
+QString PgStatement::declaredType(int i)
+{
+    describe();
+    if (PQftable(result_.get(), i) == InvalidOid)
+        return QString();
+    switch (types_[size_t(i)]) {
+    case BoolOid:
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+        return QStringLiteral("INTEGER");
+    case Float4Oid:
+    case Float8Oid:
+        return QStringLiteral("REAL");
+    case NumericOid:
+        return QStringLiteral("MONEY");
+    case DateOid:
+        return QStringLiteral("DATETEXT");
+    case TimestampOid:
+        return QStringLiteral("DATETIMETEXT");
+    case ByteaOid:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("TEXT");
+    }
+}
+
+QString PgStatement::tableName(int i)
+{
+    describe();
+    const Oid table = PQftable(result_.get(), i);
+    return table == InvalidOid ? QString() : db_->serverTableName(table);
+}
+
+QString PgStatement::originName(int i)
+{
+    describe();
+    const Oid table = PQftable(result_.get(), i);
+    const int column = PQftablecol(result_.get(), i);
+    return table == InvalidOid || column <= 0 ? QString() : db_->serverColumnName(table, column);
+}
+
+} // namespace data
+
+} // namespace hb
