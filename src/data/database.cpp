@@ -362,7 +362,7 @@ dialect::SelectPlan Database::selectPlan(const QString& sql)
         for (const ColumnInfo& c : columns(table))
             cols << dialect::TableColumn{c.name, c.kind == ColumnKind::Image};
         return cols;
-    });
+    }, isServer());
     // Statements typed into the console are many and seldom repeated.
     if (planCache_.size() >= 1000)
         planCache_.clear();

@@ -66,6 +66,17 @@ public:
     bool isServer() const { return pg_ != nullptr; }
     // True while a transaction is open on the connection.
     bool inTransaction() const;
+    // Writes that must not interleave with the same writes of another copy
+    // of the program (two PCs adding vehicles, booking on one account).
+    enum class WriteLock : qint64 { Vehicles = 7340201, Accounts = 7340202, SendList = 7340203 };
+    // Inside a transaction: waits until no other connection holds the lock,
+    // which is then held until the transaction ends. The embedded engine
+    // needs nothing for it, as its transactions take the file's write lock
+    // at their start.
+    void lock(WriteLock which);
+    // The user logged in on this connection. On the database server the
+    // send list (DM_DXB) holds the rows of this operator only.
+    void setOperator(const QString& name);
     QString fileName() const { return fileName_; }
     // What the last open() found that the user must be told although the
     // database could be opened: a read-only file, values an upgrade cleared.
@@ -139,6 +150,8 @@ private:
     ConnectionHandle db_;
     PgConnectionHandle pg_;
     ServerInfo serverInfo_;
+    QString operator_;
+    void setUpSession();
     QHash<unsigned, QString> serverTables_;
     QHash<QPair<unsigned, int>, QString> serverColumns_;
     QString fileName_;

@@ -26,15 +26,21 @@ void Database::openServer(const ServerInfo& info)
     pg_ = connectServer(info);
     fileName_ = info.label();
     try {
-        // Messages of the server in the program's language where it has
-        // them; dates and times as the program writes them.
-        execOnServer(QStringLiteral("SET datestyle = ISO, YMD; SET intervalstyle = sql_standard; "
-                                    "SET client_min_messages = warning"));
+        setUpSession();
         notices_ << schema::ensureServer(*this);
     } catch (const DataError& e) {
         pg_.reset();
         throw DataError(QStringLiteral("无法使用数据库服务器 %1 上的数据库：%2").arg(info.label(), e.text()));
     }
+}
+
+void Database::lock(WriteLock which)
+{
+    if (!isServer())
+        return;
+    if (!inTransaction())
+        throw DataError(QStringLiteral("内部错误：写锁只能在事务中使用"));
+    execOnServer(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(qint64(which)));
 }
 
 pg_conn* Database::server()
@@ -50,9 +56,28 @@ pg_conn* Database::server()
                                 .arg(serverInfo_.label(), serverMessage(pg_.get())));
         serverTables_.clear();
         serverColumns_.clear();
-        execOnServer(QStringLiteral("SET datestyle = ISO, YMD; SET client_min_messages = warning"));
+        setUpSession();
     }
     return pg_.get();
+}
+
+void Database::setUpSession()
+{
+    // Messages of the server in the program's language where it has them;
+    // dates and times as the program writes them; the operator whose send
+    // list this connection sees.
+    execOnServer(QStringLiteral("SET datestyle = ISO, YMD; SET intervalstyle = sql_standard; "
+                                "SET client_min_messages = warning"));
+    Statement st(*this, QStringLiteral("SELECT set_config('haulbook.operator', ?, false)"));
+    st.bind(1, operator_);
+    st.step();
+}
+
+void Database::setOperator(const QString& name)
+{
+    operator_ = name;
+    if (isServer())
+        setUpSession();
 }
 
 void Database::checkResult(pg_result* result)
@@ -89,7 +114,7 @@ QList<ColumnInfo> Database::serverColumns(const QString& table)
                             "select a.attname, format_type(a.atttypid, a.atttypmod) from pg_attribute a "
                             "join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace "
                             "where lower(c.relname) = lower(?1) and n.nspname = current_schema() and c.relkind in ('r','v','p') "
-                            "and a.attnum > 0 and not a.attisdropped and a.attname <> 'rowid' order by a.attnum"));
+                            "and a.attnum > 0 and not a.attisdropped and a.attname not in ('rowid', 'xmin') order by a.attnum"));
     st.bind(1, table);
     QList<ColumnInfo> cols;
     while (st.step()) {

@@ -362,7 +362,7 @@ QString rowidName(const Ref& r)
 
 } // namespace
 
-SelectPlan planSelect(const QString& text, const Catalog& catalog)
+SelectPlan planSelect(const QString& text, const Catalog& catalog, bool rowVersions)
 {
     SelectPlan plan;
     const QString sql = rewriteFunctions(text);
@@ -466,6 +466,12 @@ SelectPlan planSelect(const QString& text, const Catalog& catalog)
     for (int k = 0; k < refs.size(); ++k)
         if (sourceOf[k] >= 0)
             items << QStringLiteral("%1.%2").arg(qualifier(refs[k]), plan.sources[sourceOf[k]].rowid);
+    if (rowVersions && !plan.sources.isEmpty()) {
+        plan.versions = true;
+        for (int k = 0; k < refs.size(); ++k)
+            if (sourceOf[k] >= 0)
+                items << QStringLiteral("CAST(%1.xmin AS TEXT)").arg(qualifier(refs[k]));
+    }
     s.list = items.join(QStringLiteral(", "));
     plan.sql = buildSelect(s);
     return plan;

@@ -75,12 +75,14 @@ struct LazyPicture {
 // How a select is run so that its rows can be written back and its pictures
 // read only when shown. Hidden columns are known by position, never by name:
 // the result holds `visible` columns as the user wrote them (stars expanded),
-// then one row id per source, then `trailing` more hidden columns.
+// then one row id per source, then (when asked for) one row version per
+// source, then `trailing` more hidden columns.
 struct SelectPlan {
     QString sql;                 // the statement to run
     int visible = -1;            // -1: not rewritten, every column is visible
     QList<RowSource> sources;
     QList<LazyPicture> pictures;
+    bool versions = false;       // a row version per source follows the row ids
     int trailing = 0;
 };
 
@@ -93,7 +95,10 @@ struct SelectPlan {
 // cannot tell which of the two it came from. A view or a table without row
 // ids makes the planned statement fail to compile; the caller then runs the
 // plan made with an empty catalog (the statement as written).
-SelectPlan planSelect(const QString& sql, const Catalog& catalog);
+// With rowVersions, each source also gets its row version as text (the
+// database server's xmin, which every change of the row renews), so that a
+// save can tell that another user changed the row since it was read.
+SelectPlan planSelect(const QString& sql, const Catalog& catalog, bool rowVersions = false);
 
 } // namespace dialect
 

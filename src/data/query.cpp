@@ -18,6 +18,13 @@ namespace hb {
 namespace data {
 namespace {
 
+// A save or delete of a row that another user changed (or deleted) since it
+// was read, on the database server.
+QString changedElsewhere()
+{
+    return QStringLiteral("该记录已被其他用户修改，请重新打开后再修改。");
+}
+
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
@@ -199,7 +206,8 @@ void Query::fill()
 
     // Hidden columns are known by their position: the visible ones first,
     // then a row id per source, then what "top" adds.
-    const int shown = std::max(0, n - int(plan.sources.size()) - plan.trailing);
+    const int perSource = plan.versions ? 2 : 1;
+    const int shown = std::max(0, n - perSource * int(plan.sources.size()) - plan.trailing);
     if (plan.visible >= 0 && plan.visible != shown)
         plan.pictures.clear(); // not expected; no guessing which column is a picture
     for (const auto& src : plan.sources)
@@ -263,6 +271,11 @@ void Query::fill()
         for (size_t k = 0; k < sources; ++k)
             if (!st.isNull(shown + int(k)))
                 r.rowids[k] = st.int64(shown + int(k));
+        if (plan.versions) {
+            r.versions.resize(sources);
+            for (size_t k = 0; k < sources; ++k)
+                r.versions[k] = st.text(shown + int(sources + k)).toLatin1();
+        }
         rows_.push_back(std::move(r));
     }
     st.keep(plan.sql);
@@ -600,6 +613,9 @@ void Query::refetchRow(Row& r, int source)
             cols << (visible_[j].lazyImage ? QStringLiteral("length(%1)").arg(quoted(visible_[j].origin)) : quoted(visible_[j].origin));
             which.push_back(j);
         }
+    const bool versions = db_->isServer();
+    if (versions)
+        cols << QStringLiteral("CAST(xmin AS TEXT)");
     if (cols.isEmpty())
         return;
     const SourceTable& src = sources_[size_t(source)];
@@ -607,6 +623,10 @@ void Query::refetchRow(Row& r, int source)
     st.bindInt64(1, r.rowids[size_t(source)]);
     if (!st.step())
         return;
+    if (versions) {
+        r.versions.resize(sources_.size());
+        r.versions[source] = st.text(int(which.size())).toLatin1();
+    }
     PackedRowBuilder fresh(int(which.size()));
     for (size_t k = 0; k < which.size(); ++k)
         readCell(st, int(k), visible_[which[k]].kind, visible_[which[k]].lazyImage, fresh);
@@ -615,6 +635,18 @@ void Query::refetchRow(Row& r, int source)
     for (size_t k = 0; k < which.size(); ++k)
         values[which[k]] = PackedRow::value(read, int(k));
     r.cells = pack(values);
+}
+
+QString Query::versionCondition(const Row& r, int source) const
+{
+    return size_t(source) < size_t(r.versions.size()) && !r.versions[source].isEmpty() ? QStringLiteral(" AND CAST(xmin AS TEXT) = ?")
+                                                                                       : QString();
+}
+
+void Query::bindVersion(Statement& st, int p, const Row& r, int source) const
+{
+    if (!versionCondition(r, source).isEmpty())
+        st.bind(p, QString::fromLatin1(r.versions[source]));
 }
 
 void Query::post()
@@ -640,6 +672,7 @@ void Query::postEdit()
         bySource[c.source].push_back(i);
     }
     // A row of a join reaches several tables: all of them or none.
+    QHash<int, QByteArray> newVersions;
     std::optional<Transaction> transaction;
     if (bySource.size() > 1)
         transaction.emplace(*db_);
@@ -648,15 +681,27 @@ void Query::postEdit()
         QStringList sets;
         for (int i : it.value())
             sets << quoted(visible_[size_t(i)].origin) + QStringLiteral(" = ?");
-        Statement st(*db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quoted(src.table), sets.join(QStringLiteral(", ")), src.rowid));
+        const QString version = versionCondition(r, it.key());
+        Statement st(*db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                               .arg(quoted(src.table), sets.join(QStringLiteral(", ")), src.rowid, version)
+                               + (version.isEmpty() ? QString() : QStringLiteral(" RETURNING CAST(xmin AS TEXT)")));
         int p = 1;
         for (int i : it.value())
             st.bind(p++, buffer_[size_t(i)]);
         st.bindInt64(p, r.rowids[size_t(it.key())]);
-        st.run();
+        if (version.isEmpty()) {
+            st.run();
+            continue;
+        }
+        bindVersion(st, p + 1, r, it.key());
+        if (!st.step())
+            throw DataError(changedElsewhere(), true);
+        newVersions.insert(it.key(), st.text(0).toLatin1());
     }
     if (transaction)
         transaction->commit();
+    for (auto it = newVersions.cbegin(); it != newVersions.cend(); ++it)
+        r.versions[it.key()] = it.value();
     std::vector<QVariant> values = unpack(r);
     for (int i = 0; i < columnCount(); ++i)
         if (changed_.testBit(i)) {
@@ -739,9 +784,12 @@ void Query::remove()
     if (source < 0)
         throw DataError(QStringLiteral("该数据集不能删除记录"));
     const SourceTable& src = sources_[size_t(source)];
-    Statement st(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(src.table), src.rowid));
+    Statement st(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?%3").arg(quoted(src.table), src.rowid, versionCondition(r, source)));
     st.bindInt64(1, r.rowids[size_t(source)]);
+    bindVersion(st, 2, r, source);
     st.run();
+    if (!versionCondition(r, source).isEmpty() && st.changes() == 0)
+        throw DataError(changedElsewhere(), true);
     emit aboutToReset();
     rows_.erase(rows_.begin() + cur_);
     imageCache_.clear();

@@ -129,6 +129,10 @@ private:
     struct Row {
         QByteArray cells;           // the values, see PackedRow
         QVarLengthArray<qint64, 2> rowids; // one per source table, 0 when unknown
+        // The row version per source table as read, on the database server
+        // (empty on the embedded engine): a save of a row changed since then
+        // is refused.
+        QVarLengthArray<QByteArray, 1> versions;
     };
 
     QVariant normalise(const Column& c, const QVariant& v) const;
@@ -140,6 +144,10 @@ private:
     void postInsert();
     int requireColumn(const QString& name) const;
     void refetchRow(Row& r, int source);
+    // The version condition of a write to a source's row ("" when the row
+    // versions are not kept) and its value.
+    QString versionCondition(const Row& r, int source) const;
+    void bindVersion(Statement& st, int p, const Row& r, int source) const;
     void checkBrowse(const char* what) const;
 
     QPointer<Database> db_;

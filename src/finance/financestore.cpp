@@ -162,8 +162,11 @@ bool FinanceStore::bookPayment(const NewPayment& p)
         throw hb::Error(outOfRange(u8("本次收款"), "本次收款", p.amount));
     const qint64 amount = p.amount;
 
-    // The payment and both changes of its account happen together or not at all.
+    // The payment and both changes of its account happen together or not at
+    // all; a payment booked on another PC at the same moment waits, so that
+    // the sums below start from the other one's.
     data::Transaction transaction(dm_.DataBase);
+    dm_.DataBase.lock(data::Database::WriteLock::Accounts);
     const std::optional<Stored> account = find(p.account);
     if (!account)
         return false;
@@ -210,6 +213,7 @@ QString FinanceStore::voidQuestion(const CurrentAccount& a)
 bool FinanceStore::voidAccount(const CurrentAccount& a)
 {
     data::Transaction transaction(dm_.DataBase);
+    dm_.DataBase.lock(data::Database::WriteLock::Accounts);
     const std::optional<Stored> account = find(a.serial);
     if (!account)
         return false;
@@ -234,6 +238,7 @@ void FinanceStore::openRecord(data::Query& record, const QString& serial)
 void FinanceStore::saveEdit(data::Query& record, const std::function<void()>& post)
 {
     data::Transaction transaction(dm_.DataBase);
+    dm_.DataBase.lock(data::Database::WriteLock::Accounts);
     post();
     if (!record.eof()) {
         const qint64 outstanding = data::money::units(record.field(u8("应收金额")).toDouble())

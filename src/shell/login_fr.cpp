@@ -70,7 +70,7 @@ void Tlogin_Form::suiButton1Click()
     const QString password = ui->suiEdit1->text();
     if (Users::isBuiltInAdministrator(name, password)) {
         Users::fillBuiltInAdministrator(ctx_.state);
-        accept();
+        loggedIn();
         return;
     }
     const std::optional<LoginUser> user = Users(ctx_.dm.DataBase).check(name, password);
@@ -81,6 +81,18 @@ void Tlogin_Form::suiButton1Click()
     }
     ctx_.state.login(*user);
     loadright();
+    loggedIn();
+}
+
+void Tlogin_Form::loggedIn()
+{
+    // The connection works for this user from now on (on the database
+    // server, the send list is this user's own). A connection that broke
+    // meanwhile learns it again when it reconnects.
+    try {
+        ctx_.dm.DataBase.setOperator(ctx_.state.userName);
+    } catch (const hb::Error&) {
+    }
     accept();
 }
 

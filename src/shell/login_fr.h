@@ -41,6 +41,7 @@ protected:
 private:
     void FormCreate();
     void loadright();
+    void loggedIn(); // accepts the dialog for the user now in the state
 
     AppContext& ctx_;
     std::unique_ptr<Ui::Tlogin_Form> ui;

@@ -9,11 +9,18 @@ namespace hb {
 // around each command handler.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    // own: the text tells the user what to do where a failed save is
+    // otherwise reported in general words (a row another user changed).
+    explicit Error(const QString& text, bool own = false)
+        : std::runtime_error(text.toStdString()), text_(text), own_(own)
+    {
+    }
     const QString& text() const { return text_; }
+    bool isOwnMessage() const { return own_; }
 
 private:
     QString text_;
+    bool own_ = false;
 };
 
 } // namespace hb

@@ -36,13 +36,21 @@ AddedVehicle VehicleStore::add(const NewVehicle& vehicle)
     {
         // The row and its log entry are stored together or not at all.
         data::Transaction transaction(dm_.DataBase);
+        // Another PC adding at the same moment waits here, so that the
+        // serial and the archive number checked below are still free when
+        // the row is stored.
+        dm_.DataBase.lock(data::Database::WriteLock::Vehicles);
+        if (dm_.DataBase.isServer() && numberInUse(vehicle.number)) {
+            added.number = nextArchiveNumber(vehicle.number);
+            added.counterProblem = u8("档案号 %1 已被其他用户使用，本车的档案号为 %2。\n").arg(vehicle.number).arg(added.number);
+        }
         added.serial = newSerial();
         data::Query row(dm_.DataBase);
         row.add(QStringLiteral("select top 1 * from carinfo"));
         row.open();
         row.append();
         row.setField(u8("序列号"), added.serial);
-        row.setField(u8("编号"), vehicle.number);
+        row.setField(u8("编号"), added.number);
         for (const auto& [column, value] : vehicle.values)
             row.setField(column, value);
         row.post();
@@ -51,11 +59,11 @@ AddedVehicle VehicleStore::add(const NewVehicle& vehicle)
     }
     // The vehicle is stored: whatever happens to the counter, the next
     // vehicle gets a number above it.
-    added.counterProblem = advanceCounter();
+    added.counterProblem += advanceCounter();
     try {
-        added.next = nextArchiveNumber(vehicle.number + 1);
+        added.next = nextArchiveNumber(added.number + 1);
     } catch (const hb::Error& e) {
-        added.next = vehicle.number + 1;
+        added.next = added.number + 1;
         added.counterProblem += e.text();
     }
     return added;

@@ -31,16 +31,17 @@ bool guard(QWidget* window, F&& work)
 }
 
 // A save of a window: the store writes it completely or not at all; a
-// database error is reported as "数据保存失败，请检查网络后重试！" and gives
-// false (the window stays open with what was typed).
+// database error is reported as "数据保存失败，请检查网络后重试！" (an error
+// with its own message, such as a row another user changed, by that
+// message) and gives false (the window stays open with what was typed).
 template <class F>
 bool guardSave(QWidget* window, F&& save)
 {
     try {
         save();
         return true;
-    } catch (const hb::Error&) {
-        msg::error(window, QStringLiteral("数据保存失败，请检查网络后重试！"));
+    } catch (const hb::Error& e) {
+        msg::error(window, e.isOwnMessage() ? e.text() : QStringLiteral("数据保存失败，请检查网络后重试！"));
     }
     return false;
 }

@@ -4,6 +4,7 @@
 // The exit status is the test program's.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,13 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s test-program [arguments]\n", argv[0]);
         return 2;
+    }
+    // A run on the database server without a test server is skipped.
+    const char* engine = std::getenv("HB_TEST_ENGINE");
+    const char* server = std::getenv("HB_TEST_PG_SERVER");
+    if (engine && std::string(engine) == "server" && (!server || !*server)) {
+        std::puts("skipped: no test database server (HB_TEST_PG_SERVER)");
+        return 77;
     }
     int fds[2];
     if (::pipe(fds) != 0)
