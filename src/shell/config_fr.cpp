@@ -5,6 +5,7 @@
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "app/inifile.h"
+#include "data/serverinfo.h"
 #include "shell/settingsfiles.h"
 #include "shell/startup.h"
 #include "sms/gateway.h"

@@ -1,5 +1,4 @@
 #pragma once
-#include "data/serverinfo.h"
 #include "widgets/modaldialog.h"
 
 #include <memory>
@@ -11,6 +10,9 @@ class Tconfig_form;
 namespace hb {
 
 struct AppContext;
+namespace data {
+struct ServerInfo;
+}
 
 // The settings dialog "参数设定": company name, skin, background picture, the
 // SMS gateway (address, account, password, balance) and the database server

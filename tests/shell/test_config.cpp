@@ -327,6 +327,25 @@ private slots:
             QCOMPARE(child<QLineEdit>(again, ServerBoxes[i])->text(), values[i]);
     }
 
+    // A scrambled value damaged since the start shows as empty, with a
+    // message naming it; the save writes a new value.
+    void damagedServerValue()
+    {
+        ini().write(QList<IniFile::Entry>{{"ServerInfo", "server", scrambled("db.example.cn")},
+                                          {"ServerInfo", "pass", "ZZ"}});
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Error);
+        QVERIFY2(driver.lastText().contains(QStringLiteral("[ServerInfo] 的 pass")), qPrintable(driver.lastText()));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit23")->text(), QStringLiteral("db.example.cn"));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit26")->text(), QString());
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit26"), "new");
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(ini().read("ServerInfo", "pass"), scrambled("new"));
+    }
+
     // A port that is no port number is refused before anything is saved or
     // connected; the user can mend it.
     void badPortRefused_data()
