@@ -10,8 +10,9 @@
 #include "util/error.h"
 #include "widgets/modaldialog.h"
 #include "widgets/msg.h"
+#include "widgets/waiting.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -21,19 +22,6 @@
 namespace hb {
 
 namespace reports {
-
-namespace {
-
-// The wait cursor for as long as the export runs.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
 
 void PrintThroughTemplate(QWidget* window, const AppContext& ctx, const QString& templateFile,
                           data::Query& shown, const QList<MemoFill>& fills, ListFields fields)

@@ -5,17 +5,20 @@
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "app/inifile.h"
+#include "data/serverinfo.h"
 #include "shell/settingsfiles.h"
 #include "shell/startup.h"
 #include "sms/gateway.h"
 #include "util/pub.h"
 #include "widgets/guard.h"
 #include "widgets/msg.h"
+#include "widgets/waiting.h"
 #include "util/text.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace hb {
@@ -24,7 +27,20 @@ namespace {
 
 const QString UserInfo = QStringLiteral("UserInfo");
 const QString ShortMsg = QStringLiteral("ShortMsg");
+const QString ServerInfo = QStringLiteral("ServerInfo");
 const QString Key = QLatin1String(pub::CipherKey);
+
+// Whether the program started with server would work on another database
+// than one started with running: an empty server is the local DB.mdb, the
+// other boxes do not matter then.
+bool otherDatabase(const data::ServerInfo& server, const data::ServerInfo& running)
+{
+    if (!server.isSet() || !running.isSet())
+        return server.isSet() != running.isSet();
+    const auto same = [](const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); };
+    return !same(server.server, running.server) || !same(server.database, running.database)
+        || !same(server.user, running.user) || server.pass != running.pass;
+}
 
 } // namespace
 
@@ -36,6 +52,7 @@ Tconfig_form::Tconfig_form(AppContext& ctx, QWidget* parent)
     onSignal(ui->SpeedButton4, &QPushButton::clicked, this, &Tconfig_form::SpeedButton4Click);
     onSignal(ui->SpeedButton1, &QToolButton::clicked, this, &Tconfig_form::SpeedButton1Click);
     onSignal(ui->suiButton37, &QPushButton::clicked, this, &Tconfig_form::suiButton37Click);
+    onSignal(ui->suiButton38, &QPushButton::clicked, this, &Tconfig_form::suiButton38Click);
     onSignal(ui->suiButton1, &QPushButton::clicked, this, &Tconfig_form::suiButton1Click);
     onSignal(ui->suiButton2, &QPushButton::clicked, this, &Tconfig_form::suiButton2Click);
 
@@ -48,11 +65,11 @@ void Tconfig_form::FormCreate()
 {
     IniFile& ini = ctx_.dm.settings();
     QStringList damaged;
-    const auto unscramble = [&](const char* key) {
+    const auto unscramble = [&](const QString& section, const char* key) {
         bool invalid = false;
-        const QString plain = pub::UnscrambleText(ini.read(ShortMsg, QLatin1String(key)), Key, &invalid);
+        const QString plain = pub::UnscrambleText(ini.read(section, QLatin1String(key)), Key, &invalid);
         if (invalid) {
-            damaged << QLatin1String(key);
+            damaged << QStringLiteral("[%1] 的 %2").arg(section, QLatin1String(key));
             return QString();
         }
         return plain;
@@ -61,12 +78,16 @@ void Tconfig_form::FormCreate()
     ui->suiEdit8->setText(ini.read(UserInfo, QStringLiteral("Skin")));
     ui->suiEdit10->setText(ini.read(UserInfo, QStringLiteral("bj")));
     ui->suiEdit22->setText(ini.read(ShortMsg, QStringLiteral("url")));
-    ui->suiEdit20->setText(unscramble("dzh"));
-    ui->suiEdit21->setText(unscramble("dmm"));
-    ui->Label37->setText(u8("余额:") + unscramble("IfMsgbal") + u8("元"));
+    ui->suiEdit20->setText(unscramble(ShortMsg, "dzh"));
+    ui->suiEdit21->setText(unscramble(ShortMsg, "dmm"));
+    ui->Label37->setText(u8("余额:") + unscramble(ShortMsg, "IfMsgbal") + u8("元"));
+    ui->suiEdit23->setText(unscramble(ServerInfo, "server"));
+    ui->suiEdit24->setText(unscramble(ServerInfo, "database"));
+    ui->suiEdit25->setText(unscramble(ServerInfo, "user"));
+    ui->suiEdit26->setText(unscramble(ServerInfo, "pass"));
     if (!damaged.isEmpty())
-        msg::error(this, u8("config.ini 中 [ShortMsg] 的 %1 已损坏，无法读出，显示为空；保存时将写入新值。")
-                             .arg(damaged.join(QLatin1Char(','))));
+        msg::error(this, u8("config.ini 中 %1 已损坏，无法读出，显示为空；保存时将写入新值。")
+                             .arg(damaged.join(u8("、"))));
 }
 
 // A file picked outside the folder is copied there; a different file of the
@@ -121,8 +142,46 @@ void Tconfig_form::suiButton37Click()
     ui->Label37->setText(u8("余额：") + balance + u8("元"));
 }
 
+data::ServerInfo Tconfig_form::typedServer() const
+{
+    return data::ServerInfo{ui->suiEdit23->text().trimmed(), ui->suiEdit24->text().trimmed(),
+                            ui->suiEdit25->text().trimmed(), ui->suiEdit26->text()};
+}
+
+bool Tconfig_form::checkPort(const data::ServerInfo& server)
+{
+    if (!server.isSet() || server.port() != 0)
+        return true;
+    msg::warning(this, u8("服务器“%1”的端口号无效，请填写“主机”或“主机:端口”（端口为 1 到 65535）。").arg(server.server));
+    ui->suiEdit23->setFocus();
+    return false;
+}
+
+void Tconfig_form::suiButton38Click()
+{
+    const data::ServerInfo server = typedServer();
+    if (!server.isSet()) {
+        msg::warning(this, u8("请填写服务器。服务器留空时程序使用本机的数据库 DB.mdb，无需测试连接。"));
+        ui->suiEdit23->setFocus();
+        return;
+    }
+    if (!checkPort(server))
+        return;
+    QString answer;
+    {
+        // A wrong address may keep the connection waiting up to its time-out.
+        ui->suiButton38->setEnabled(false);
+        const auto enable = qScopeGuard([this] { ui->suiButton38->setEnabled(true); });
+        waitFor([&] { answer = data::testConnection(server); });
+    }
+    msg::info(this, answer);
+}
+
 void Tconfig_form::suiButton1Click()
 {
+    const data::ServerInfo server = typedServer();
+    if (!checkPort(server))
+        return;
     const auto entry = [](const QString& section, const char* key, const QString& value) {
         return IniFile::Entry{section, QLatin1String(key), value};
     };
@@ -133,6 +192,10 @@ void Tconfig_form::suiButton1Click()
         entry(ShortMsg, "dzh", pub::ScrambleText(ui->suiEdit20->text(), Key)),
         entry(ShortMsg, "dmm", pub::ScrambleText(ui->suiEdit21->text(), Key)),
         entry(ShortMsg, "url", ui->suiEdit22->text().trimmed()),
+        entry(ServerInfo, "server", pub::ScrambleText(server.server, Key)),
+        entry(ServerInfo, "database", pub::ScrambleText(server.database, Key)),
+        entry(ServerInfo, "user", pub::ScrambleText(server.user, Key)),
+        entry(ServerInfo, "pass", pub::ScrambleText(server.pass, Key)),
     });
     // What is saved is used from now on: the caption, the report titles and
     // the sends take the new values without a restart.
@@ -140,6 +203,9 @@ void Tconfig_form::suiButton1Click()
     ctx_.state.gatewayAccount = ui->suiEdit20->text();
     ctx_.state.gatewayPassword = ui->suiEdit21->text();
     msg::info(this, u8("配置信息保存成功！"));
+    // The data module keeps the database it opened at start-up.
+    if (otherDatabase(server, ctx_.dm.server()))
+        msg::info(this, u8("数据库服务器的设置在下次启动程序时生效。"));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QString problem;
         applySkin(*app, settingsNamedFile(ctx_.dm.filePath(QStringLiteral("Style")), ui->suiEdit8->text(),

@@ -1,15 +1,19 @@
 // The settings dialog: what it shows, the save of every key in one write with
-// the other lines kept, the balance query through the fake gateway, and the
-// skin and picture files copied into the program folder.
+// the other lines kept, the balance query through the fake gateway, the skin
+// and picture files copied into the program folder, and the database server's
+// settings with their connection test (against the test server when one is
+// named).
 #include "app/inifile.h"
 #include "controls.h"
 #include "fakegateway.h"
 #include "fixture.h"
 #include "shell/config_fr.h"
 #include "shell/main.h"
+#include "testserver.h"
 #include "util/pub.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -42,6 +46,32 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Replaces a box's text as a user does: select all, delete, type (Latin-1
+// as key presses, other text as an input method delivers it).
+void retype(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    bool latin1 = true;
+    for (const QChar c : text)
+        latin1 = latin1 && c.unicode() < 0x100;
+    if (latin1)
+        QTest::keyClicks(box, text);
+    else
+        type(box, text);
+}
+
+const char* const ServerBoxes[] = {"suiEdit23", "suiEdit24", "suiEdit25", "suiEdit26"};
+const char* const ServerKeys[] = {"server", "database", "user", "pass"};
+
+// Types the four values of the database server into the dialog's boxes.
+void typeServer(QWidget& w, const QStringList& values)
+{
+    for (int i = 0; i < 4; ++i)
+        retype(child<QLineEdit>(w, ServerBoxes[i]), values.value(i));
 }
 
 } // namespace
@@ -257,6 +287,190 @@ private slots:
         QVERIFY(!QFile::exists(fx->file("back.jpg")));
         QCOMPARE(ini().read("UserInfo", "bj"), QStringLiteral("old.jpg"));
         QCOMPARE(QDir(fx->dir()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The four values are written scrambled like the gateway account and
+    // read back when the dialog opens again; the user learns that a setting
+    // naming another database takes effect at the next start. An empty
+    // server is the local DB.mdb.
+    void serverSaved_data()
+    {
+        QTest::addColumn<QStringList>("values"); // server, database, user, password
+        QTest::newRow("server") << QStringList{"db.example.cn:5433", "haulbook", "clerk", "p&s w:rd"};
+        QTest::newRow("chinese") << QStringList{"192.168.1.10", "货运", "调度员", "密码1"};
+        QTest::newRow("no port") << QStringList{"db.example.cn", "hb", "hb", ""};
+        QTest::newRow("embedded") << QStringList{"", "", "", ""};
+    }
+    void serverSaved()
+    {
+        QFETCH(QStringList, values);
+        ModalDriver driver;
+        {
+            Tconfig_form w(fx->ctx());
+            w.show();
+            QCOMPARE(child<QLineEdit>(w, "suiEdit26")->echoMode(), QLineEdit::Password);
+            typeServer(w, values);
+            child<QPushButton>(w, "suiButton1")->click();
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        }
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(ini().read("ServerInfo", ServerKeys[i]), scrambled(values[i]));
+        // The program keeps the database it started with.
+        const bool otherDatabase = !values[0].isEmpty() || fx->dm().server().isSet();
+        QStringList said{QStringLiteral("配置信息保存成功！")};
+        if (otherDatabase)
+            said << QStringLiteral("数据库服务器的设置在下次启动程序时生效。");
+        QCOMPARE(driver.texts(), said);
+
+        Tconfig_form again(fx->ctx());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(child<QLineEdit>(again, ServerBoxes[i])->text(), values[i]);
+    }
+
+    // A scrambled value damaged since the start shows as empty, with a
+    // message naming it; the save writes a new value.
+    void damagedServerValue()
+    {
+        ini().write(QList<IniFile::Entry>{{"ServerInfo", "server", scrambled("db.example.cn")},
+                                          {"ServerInfo", "pass", "ZZ"}});
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Error);
+        QVERIFY2(driver.lastText().contains(QStringLiteral("[ServerInfo] 的 pass")), qPrintable(driver.lastText()));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit23")->text(), QStringLiteral("db.example.cn"));
+        QCOMPARE(child<QLineEdit>(w, "suiEdit26")->text(), QString());
+        QTest::keyClicks(child<QLineEdit>(w, "suiEdit26"), "new");
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(ini().read("ServerInfo", "pass"), scrambled("new"));
+    }
+
+    // A port that is no port number is refused before anything is saved or
+    // connected; the user can mend it.
+    void badPortRefused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("保存") << "suiButton1";
+        QTest::newRow("测试连接") << "suiButton38";
+    }
+    void badPortRefused()
+    {
+        QFETCH(QString, button);
+        const QByteArray before = readAll(fx->file("config.ini"));
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        typeServer(w, {"db.example.cn:70000", "hb", "hb", "pw"});
+        child<QPushButton>(w, button)->click();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Warning);
+        QVERIFY2(driver.lastText().contains(QStringLiteral("db.example.cn:70000"))
+                     && driver.lastText().contains(QStringLiteral("端口号无效")),
+                 qPrintable(driver.lastText()));
+        QVERIFY(w.isVisible());
+        QCOMPARE(readAll(fx->file("config.ini")), before);
+        retype(child<QLineEdit>(w, "suiEdit23"), "db.example.cn:7000");
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(ini().read("ServerInfo", "server"), scrambled("db.example.cn:7000"));
+    }
+
+    // With no server there is nothing to test: the local DB.mdb is used.
+    void testConnectionWithoutServer()
+    {
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        typeServer(w, {"", "hb", "hb", "pw"});
+        child<QPushButton>(w, "suiButton38")->click();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Warning);
+        QVERIFY2(driver.lastText().contains(QStringLiteral("请填写服务器")), qPrintable(driver.lastText()));
+        QVERIFY(child<QPushButton>(w, "suiButton38")->isEnabled());
+    }
+
+    // A server that cannot be reached gives an error naming it; the dialog
+    // stays as it was (the button and the cursor back, the boxes as typed,
+    // nothing saved) and goes on working.
+    void testConnectionFails_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("wrong port") << "127.0.0.1:1" << "127.0.0.1:1/hb" << "拒绝连接";
+        QTest::newRow("unknown host") << "no-such-host.invalid" << "no-such-host.invalid:5432/hb" << "找不到服务器";
+    }
+    void testConnectionFails()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, named);
+        QFETCH(QString, why);
+        const QByteArray before = readAll(fx->file("config.ini"));
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        typeServer(w, {server, "hb", "hb", "pw"});
+        auto* test = child<QPushButton>(w, "suiButton38");
+        test->click();
+        QCOMPARE(driver.shown.size(), 1);
+        QCOMPARE(driver.shown[0].kind, msg::Kind::Error);
+        const QString text = driver.lastText();
+        QVERIFY2(text.contains(QStringLiteral("无法连接数据库服务器 ") + named) && text.contains(why), qPrintable(text));
+        QVERIFY(test->isEnabled());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(w.isVisible());
+        QCOMPARE(child<QLineEdit>(w, "suiEdit23")->text(), server);
+        QCOMPARE(readAll(fx->file("config.ini")), before);
+
+        test->click(); // again, the same answer
+        QCOMPARE(driver.shown.size(), 2);
+        QCOMPARE(driver.lastText(), text);
+        retype(child<QLineEdit>(w, "suiEdit24"), "other");
+        child<QPushButton>(w, "suiButton1")->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(ini().read("ServerInfo", "database"), scrambled("other"));
+    }
+
+    // Against the test server: the right values connect, a wrong password
+    // or database is named as such.
+    void testConnectionToServer_data()
+    {
+        QTest::addColumn<QString>("database"); // "-": the test server's
+        QTest::addColumn<QString>("pass");     // "-": the test server's
+        QTest::addColumn<QString>("answer");   // "": success
+        QTest::newRow("right") << "-" << "-" << "";
+        QTest::newRow("wrong password") << "-" << "wrong" << "用户名或密码错误";
+        QTest::newRow("no such database") << "hb_no_such_db" << "-" << "数据库不存在";
+    }
+    void testConnectionToServer()
+    {
+        if (!test::serverAvailable())
+            QSKIP("no test server named (HB_TEST_PG_SERVER); scripts/test starts one");
+        QFETCH(QString, database);
+        QFETCH(QString, pass);
+        QFETCH(QString, answer);
+        data::ServerInfo server = test::testServer(database == "-" ? QString() : database);
+        if (pass != "-")
+            server.pass = pass;
+        ModalDriver driver;
+        Tconfig_form w(fx->ctx());
+        w.show();
+        typeServer(w, {server.server, server.database, server.user, server.pass});
+        child<QPushButton>(w, "suiButton38")->click();
+        QCOMPARE(driver.shown.size(), 1);
+        const QString text = driver.lastText();
+        QVERIFY2(text.contains(server.label()), qPrintable(text));
+        if (answer.isEmpty()) {
+            QCOMPARE(driver.shown[0].kind, msg::Kind::Info);
+            QVERIFY2(text.startsWith(QStringLiteral("连接成功")) && text.contains(QStringLiteral("PostgreSQL")),
+                     qPrintable(text));
+        } else {
+            QCOMPARE(driver.shown[0].kind, msg::Kind::Error);
+            QVERIFY2(text.contains(QStringLiteral("无法连接数据库服务器")) && text.contains(answer), qPrintable(text));
+        }
+        QVERIFY(child<QPushButton>(w, "suiButton38")->isEnabled());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     void openedByItsCommand()

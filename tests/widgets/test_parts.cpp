@@ -1,6 +1,6 @@
 // Shared window parts: password boxes show "*", the window font of the modal
-// window base, signal arguments reaching guarded handlers, and the data grid
-// placed by a .ui file.
+// window base, signal arguments reaching guarded handlers, the data grid
+// placed by a .ui file, and work that runs aside while the windows are drawn.
 #include "data/query.h"
 #include "controls.h"
 #include "fixture.h"
@@ -11,10 +11,12 @@
 #include "widgets/msg.h"
 #include "widgets/onexit.h"
 #include "widgets/passwordstars.h"
+#include "widgets/waiting.h"
 
 #include "ui_promoted_grid.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -24,7 +26,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace hb;
 
@@ -187,6 +194,40 @@ private slots:
         delete window;
         QCOMPARE(exits, 1);
         Q_UNUSED(other);
+    }
+
+    // The work runs on another thread with the wait cursor while the main
+    // thread keeps handling its events (here a timer the work waits for);
+    // what it throws comes back; the cursor is restored either way.
+    void waitForRunsAside()
+    {
+        QThread* const main = QThread::currentThread();
+        std::atomic<bool> timerRan{false};
+        QThread* ranOn = nullptr;
+        bool waitCursorShown = false;
+        QTimer::singleShot(0, [&] {
+            waitCursorShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            timerRan = true;
+        });
+        waitFor([&] {
+            ranOn = QThread::currentThread();
+            // Bounded, so that a fault fails the comparison below instead of hanging.
+            for (int i = 0; i < 1000 && !timerRan; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        QVERIFY(timerRan);
+        QVERIFY(waitCursorShown);
+        QVERIFY(ranOn != main);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        QString thrown;
+        try {
+            waitFor([] { throw hb::Error(QStringLiteral("无法连接")); });
+        } catch (const hb::Error& e) {
+            thrown = e.text();
+        }
+        QCOMPARE(thrown, QStringLiteral("无法连接"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     void gridPlacedByUiFile()
