@@ -9,7 +9,8 @@
 // peak memory (its largest resident size) and the longest time between two
 // of its progress reports (from its start to its end).
 //
-//   bench_legacy_import [vehicles=20000] [work folder=/tmp]
+//   bench_legacy_import [vehicles=20000] [work folder=/tmp] [keep]
+// keep: the Access file is left in the work folder (its path is printed).
 #include "floor.h"
 #include "officefile.h"
 
@@ -84,8 +85,22 @@ int floorRead(const QString& file)
     return sink >= 0 ? rows : -1;
 }
 
+double cpuMs(const timeval& user, const timeval& system)
+{
+    return (user.tv_sec + system.tv_sec) * 1e3 + (user.tv_usec + system.tv_usec) / 1e3;
+}
+
+// The processor time of this process so far.
+double ownCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return cpuMs(u.ru_utime, u.ru_stime);
+}
+
 struct Run {
     double ms = 0;
+    double cpuMs = 0;         // the child's processor time (user and system)
     int rows = 0;             // the rows the import reported per table, summed
     long peakKb = 0;          // the child's largest resident size
     double longestGapMs = 0;  // between two reports (start and end included)
@@ -133,6 +148,7 @@ Run importOnce(const QString& file, const QString& folder)
     r.ms = clock.nsecsElapsed() / 1e6;
     r.longestGapMs = std::max(r.longestGapMs, r.ms - last);
     r.peakKb = usage.ru_maxrss;
+    r.cpuMs = cpuMs(usage.ru_utime, usage.ru_stime);
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo::exists(QDir(folder).filePath(QStringLiteral("DB.mdb")));
     for (int n : std::as_const(lastRows))
         r.rows += n;
@@ -148,6 +164,7 @@ int main(int argc, char** argv)
     const int vehicles = args.value(1, QStringLiteral("20000")).toInt();
     const QString base = args.value(2, QDir::tempPath());
     QTemporaryDir dir(QDir(base).filePath(QStringLiteral("hbbench-XXXXXX")));
+    dir.setAutoRemove(args.value(3) != QStringLiteral("keep"));
 
     test::jet::OfficeSize size;
     size.vehicles = size.practitioners = size.accounts = vehicles;
@@ -165,13 +182,15 @@ int main(int argc, char** argv)
                .arg(vehicles * size.paymentsPerAccount)
                .arg(QFileInfo(file).size() / 1e6, 0, 'f', 0)
                .arg(t.elapsed() / 1000.0, 0, 'f', 1);
+    if (!dir.autoRemove())
+        out << "kept: " << file << "\n";
     out.flush();
 
     const int runs = vehicles >= 10000 ? 2 : 3;
     Run best;
     best.ms = 1e18;
     long peakKb = 0;
-    double longestGap = 0;
+    double longestGap = 0, floorCpu = 1e18, oursCpu = 1e18;
     int folderNo = 0;
     const auto ours = [&] {
         const QString folder = dir.filePath(QStringLiteral("program%1").arg(folderNo++));
@@ -183,12 +202,23 @@ int main(int argc, char** argv)
             return -1;
         }
         peakKb = std::max(peakKb, r.peakKb);
+        oursCpu = std::min(oursCpu, r.cpuMs);
         longestGap = std::max(longestGap, r.longestGapMs);
         return r.rows;
     };
     int rows = 0;
-    const bench::Pair p = bench::compare(runs, [&] { return floorRead(file); }, [] {}, ours, &rows);
+    const auto floor = [&] {
+        const double before = ownCpuMs();
+        const int n = floorRead(file);
+        floorCpu = std::min(floorCpu, ownCpuMs() - before);
+        return n;
+    };
+    const bench::Pair p = bench::compare(runs, floor, [] {}, ours, &rows);
     bench::print(out, QStringLiteral("import (target ratio 1.5)"), rows, p.floorMs, p.oursMs);
+    out << QStringLiteral("processor time: floor %1 ms | ours %2 ms | ratio %3 (a busy machine stretches the times above, not these)\n")
+               .arg(floorCpu, 0, 'f', 0)
+               .arg(oursCpu, 0, 'f', 0)
+               .arg(oursCpu / floorCpu, 0, 'f', 2);
     out << QStringLiteral("peak memory of the import %1 MB (target under 200 MB) | longest time without a progress report %2 ms (target 500 ms)\n")
                .arg(peakKb / 1024.0, 0, 'f', 0)
                .arg(longestGap, 0, 'f', 0);
