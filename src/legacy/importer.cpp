@@ -449,6 +449,9 @@ ImportReport importAccess(const QString& accessFile, const QString& target, cons
         std::optional<Heartbeat> beat;
         data::Database db;
         db.open(temp);
+        // Written once, from start to end: the pages are not read back
+        // through a memory map (which would hold the whole file resident).
+        db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
         {
             data::Transaction tx(db);
             for (const auto& def : data::schema::tables())
