@@ -2,6 +2,7 @@
 // page reaches): read by mdbtools' own programs and by the import, and the
 // import tool killed at random moments of an import into a program folder.
 #include "data/backups.h"
+#include "data/schema.h"
 #include "legacy/runner.h"
 #include "officefile.h"
 #include "sqlrows.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -65,6 +67,22 @@ QString run(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The type mdbtools names for a column the office file writes for a kind.
+QString accessType(data::schema::Kind kind)
+{
+    switch (kind) {
+    case data::schema::Memo: return QStringLiteral("Memo/Hyperlink (255)");
+    case data::schema::Date:
+    case data::schema::DateTime: return QStringLiteral("DateTime");
+    case data::schema::Number: return QStringLiteral("Double");
+    case data::schema::Money: return QStringLiteral("Currency");
+    case data::schema::Flag: return QStringLiteral("Boolean NOT NULL");
+    case data::schema::Integer: return QStringLiteral("Long Integer");
+    case data::schema::Image: return QStringLiteral("OLE (255)");
+    default: return QStringLiteral("Text (50)");
+    }
 }
 
 legacy::ImportRunOptions toolOptions()
@@ -144,6 +162,34 @@ private slots:
         // The import adds its report to the operation log.
         const qint64 imported = expectedRows(table) + (table == QStringLiteral("LOG") ? 1 : 0);
         QCOMPARE(rows(whole_, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)), QStringList{QString::number(imported)});
+    }
+
+    // mdbtools lists the tables and gives every column of the layout its
+    // Access type, as the table definitions say.
+    void mdbtoolsSchema()
+    {
+        QStringList tables;
+        QStringList expected, found;
+        for (const data::schema::TableDef& def : data::schema::tables()) {
+            if (def.since != 1)
+                continue;
+            tables << QString::fromUtf8(def.name);
+            if (def.keyColumn)
+                expected << QStringLiteral("%1.%2 Long Integer").arg(tables.last(), QString::fromUtf8(def.keyColumn));
+            for (const data::schema::Col& c : def.cols)
+                expected << QStringLiteral("%1.%2 %3").arg(tables.last(), QString::fromUtf8(c.name), accessType(c.kind));
+        }
+        QCOMPARE(run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), access_}).split(QLatin1Char('\n'), Qt::SkipEmptyParts), tables);
+        QString table;
+        for (const QString& line : run(QStringLiteral("mdb-schema"), {access_}).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch create = QRegularExpression(QStringLiteral("^CREATE TABLE \\[(.*)\\]")).match(line);
+            if (create.hasMatch())
+                table = create.captured(1);
+            const QRegularExpressionMatch column = QRegularExpression(QStringLiteral("^\\s+\\[(.*)\\]\\s+(.*?),?\\s*$")).match(line);
+            if (column.hasMatch())
+                found << QStringLiteral("%1.%2 %3").arg(table, column.captured(1), column.captured(2));
+        }
+        QCOMPARE(found, expected);
     }
 
     // Every payment as mdbtools exports it, in the order written: its own
