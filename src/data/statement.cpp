@@ -145,7 +145,8 @@ void Statement::bind(int i, const QVariant& v)
         }
         case QMetaType::Double:
         case QMetaType::Float:
-            requireFinite(v, QStringLiteral("参数“%1”").arg(parameterName(i).isEmpty() ? QString::number(i) : parameterName(i)));
+            if (!std::isfinite(v.toDouble())) // the parameter's name looked up only for the message
+                requireFinite(v, QStringLiteral("参数“%1”").arg(parameterName(i).isEmpty() ? QString::number(i) : parameterName(i)));
             rc = sqlite3_bind_double(st, i, roundMoney(v.toDouble()));
             break;
         case QMetaType::Bool:

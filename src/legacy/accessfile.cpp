@@ -84,8 +84,50 @@ void checkJetFile(const QString& path)
         throw Error(QStringLiteral("Access 数据库文件不完整（长度 %1 字节不是整页），文件已损坏").arg(size));
 }
 
+namespace {
+
+// The pages of long values, read from the file in aligned runs of pages
+// (the pieces of a long value mostly lie next to each other) without the
+// library's copies of each page; only the last run is held.
+class PageReader {
+public:
+    bool open(const QString& path)
+    {
+        file_.setFileName(path);
+        size_ = file_.size();
+        return file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    // The page, or null when the file has no such page or cannot be read.
+    const uchar* page(qint64 number)
+    {
+        if (number < 0 || (number + 1) * PageSize > size_)
+            return nullptr;
+        if (number < first_ || number >= first_ + count_) {
+            first_ = number / Run * Run;
+            count_ = int(std::min<qint64>(Run, size_ / PageSize - first_));
+            buffer_.resize(qsizetype(count_) * PageSize);
+            if (!file_.seek(first_ * PageSize) || file_.read(buffer_.data(), buffer_.size()) != buffer_.size()) {
+                count_ = 0;
+                return nullptr;
+            }
+        }
+        return reinterpret_cast<const uchar*>(buffer_.constData()) + (number - first_) * PageSize;
+    }
+
+private:
+    static constexpr int Run = 16;
+    QFile file_;
+    qint64 size_ = 0;
+    QByteArray buffer_;
+    qint64 first_ = 0;
+    int count_ = 0;
+};
+
+} // namespace
+
 struct AccessFile::Handle {
     MdbHandle* mdb = nullptr;
+    PageReader pages;
 };
 
 AccessFile::AccessFile(const QString& path) : h_(std::make_unique<Handle>())
@@ -95,6 +137,8 @@ AccessFile::AccessFile(const QString& path) : h_(std::make_unique<Handle>())
     h_->mdb = mdb_open(name.constData(), MDB_NOFLAGS);
     if (!h_->mdb || !mdb_read_catalog(h_->mdb, MDB_TABLE))
         throw Error(damaged());
+    if (!h_->pages.open(path))
+        throw Error(QStringLiteral("不能读取文件：%1").arg(path));
     // Every Access file lists its own catalog among the tables; a catalog
     // without it could not be read (pages missing or damaged).
     bool catalogListed = false;
@@ -139,8 +183,30 @@ struct TableGuard {
     ~TableGuard() { mdb_free_tabledef(t); }
 };
 
+// The bytes of row `row` of page `page` (a long-value page), as the library
+// finds a row: from its offset to the offset of the row before it (the
+// page's end for the first). False when the page or the row is not there.
+bool pageRow(PageReader& pages, quint32 pgRow, const uchar** bytes, int* length)
+{
+    const qint64 page = pgRow >> 8;
+    const int row = int(pgRow & 0xff);
+    const uchar* p = page > 0 ? pages.page(page) : nullptr;
+    if (!p)
+        return false;
+    const int rows = int(le(p + 12, 2) & 0xffff);
+    if (row >= rows || 14 + 2 * rows > PageSize)
+        return false;
+    const int start = int(le(p + 14 + 2 * row, 2) & 0x1fff);
+    const int end = row == 0 ? PageSize : int(le(p + 12 + 2 * row, 2) & 0x1fff);
+    if (start < 14 + 2 * rows || end > PageSize || start > end)
+        return false;
+    *bytes = p + start;
+    *length = end - start;
+    return true;
+}
+
 // A long value (memo, long binary) from its 12-byte reference in the row.
-QByteArray longValue(MdbHandle* mdb, const unsigned char* ref, int size, const QString& table)
+QByteArray longValue(PageReader& pages, const unsigned char* ref, int size, const QString& table)
 {
     if (size < 12)
         throw Error(damaged());
@@ -154,13 +220,10 @@ QByteArray longValue(MdbHandle* mdb, const unsigned char* ref, int size, const Q
     const bool single = head & 0x40000000u;
     int pieces = 0;
     while (pgRow != 0) {
-        void* buf = nullptr;
-        int start = 0;
-        size_t len = 0;
-        if (mdb_find_pg_row(mdb, int(pgRow), &buf, &start, &len) || start < 0 || len > size_t(PageSize) ||
-            size_t(start) + len > size_t(PageSize))
+        const uchar* p = nullptr;
+        int len = 0;
+        if (!pageRow(pages, pgRow, &p, &len))
             throw Error(QStringLiteral("Access 数据库的表“%1”中有损坏的长数据，文件已损坏").arg(table));
-        const auto* p = static_cast<const unsigned char*>(buf) + (start & 0x1fff);
         if (single) {
             out.append(reinterpret_cast<const char*>(p), qsizetype(len));
             break;
@@ -236,11 +299,11 @@ void AccessFile::readRows(const QString& table, const std::function<bool(const J
             case MDB_DATETIME: v = f.siz >= 8 ? QVariant(stored(p, 8)) : QVariant(); break;
             case MDB_TEXT: v = jetText(reinterpret_cast<const char*>(p), f.siz); break;
             case MDB_MEMO: {
-                const QByteArray b = longValue(mdb, p, f.siz, table);
+                const QByteArray b = longValue(h_->pages, p, f.siz, table);
                 v = jetText(b.constData(), int(b.size()));
                 break;
             }
-            case MDB_OLE: v = longValue(mdb, p, f.siz, table); break;
+            case MDB_OLE: v = longValue(h_->pages, p, f.siz, table); break;
             default: v = QVariant(); break;
             }
         }

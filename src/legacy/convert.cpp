@@ -100,13 +100,15 @@ QByteArray pictureOf(const QByteArray& stored)
         {QByteArray("BM", 2), "BMP"},
     };
     // The earliest signature wins: a package's header comes before the file.
+    // Once one is found, the others are looked for only before it.
     qsizetype at = -1;
     const Signature* found = nullptr;
     for (const Signature& s : signatures) {
+        const QByteArrayView within = at >= 0 ? QByteArrayView(stored).first(at) : QByteArrayView(stored);
         qsizetype from = 0;
         while (true) {
-            const qsizetype i = stored.indexOf(s.bytes, from);
-            if (i < 0 || (at >= 0 && i >= at))
+            const qsizetype i = within.indexOf(s.bytes, from);
+            if (i < 0)
                 break;
             // "BM" is two common letters: take it only where a bitmap's
             // header follows (file size field not past the value's end).

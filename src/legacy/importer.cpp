@@ -7,6 +7,7 @@
 #include "data/statement.h"
 #include "legacy/accessfile.h"
 #include "legacy/convert.h"
+#include "legacy/rowchannel.h"
 #include "platform/fileops.h"
 #include "util/error.h"
 
@@ -18,6 +19,10 @@
 
 #include <cmath>
 #include <optional>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace hb::legacy {
 
@@ -25,7 +30,8 @@ using data::schema::Kind;
 
 namespace {
 
-constexpr qint64 ProgressEvery = 500;
+constexpr qint64 ProgressMs = 200; // a progress report at least this often while rows are written
+constexpr size_t BlockRows = 32;     // rows handed between the threads at once
 
 // A converted value, or a refusal with the original for the report.
 struct Converted {
@@ -178,6 +184,41 @@ Converted convert(Kind kind, JetKind from, const QVariant& v)
     return out;
 }
 
+// Repeats the last progress report while the new database is committed
+// and synced (work in which the reading library takes no part), so that a
+// long sync of a large file is not taken for a stalled import.
+class Heartbeat {
+public:
+    Heartbeat(const ImportProgress& progress, const QString& table, qint64 rows)
+    {
+        if (!progress)
+            return;
+        thread_ = std::thread([this, &progress, table, rows] {
+            std::unique_lock<std::mutex> lock(m_);
+            while (!done_.wait_for(lock, std::chrono::milliseconds(ProgressMs), [this] { return stop_; }))
+                progress(table, rows);
+        });
+    }
+    ~Heartbeat()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Heartbeat(const Heartbeat&) = delete;
+    Heartbeat& operator=(const Heartbeat&) = delete;
+
+private:
+    std::mutex m_;
+    std::condition_variable done_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 struct Refused {
     QString table, row, column, value, kind;
 };
@@ -253,31 +294,73 @@ void Import::table(const data::schema::TableDef& def, const QString& fileTable)
     if (!names.isEmpty()) {
         data::Statement insert(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                         .arg(quoted(name), names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
-        file_.readRows(fileTable, [&](const JetRow& row) {
-            int p = 0;
-            for (size_t j = 0; j < jet.size(); ++j) {
-                if (target[j] < 0)
-                    continue;
-                ++p;
-                const data::schema::Col& col = cols[size_t(target[j])];
-                const Converted v = convert(col.kind, jet[j].kind, row[j]);
-                if (v.refused)
-                    refused << Refused{name,
-                                       serial >= 0 ? QStringLiteral("序列号 %1").arg(row[size_t(serial)].toString())
-                                                   : QStringLiteral("第 %1 行").arg(count + 1),
-                                       QString::fromUtf8(col.name), original(row[j], jet[j].kind), kindName(col.kind)};
-                if (col.kind == Kind::Image && v.value.isValid())
-                    ++report_.photos;
-                report_.converted += v.converted ? 1 : 0;
-                report_.timesDropped += v.timeDropped ? 1 : 0;
-                insert.bind(p, v.value);
+        // A second thread reads the file and converts each row into the
+        // values to store, while this one writes the rows before them.
+        RowChannel channel;
+        std::thread reader([&] {
+            try {
+                qint64 read = 0;
+                RowBlock block;
+                file_.readRows(fileTable, [&](const JetRow& row) {
+                    ++read;
+                    ValueRow values;
+                    values.reserve(size_t(names.size()));
+                    for (size_t j = 0; j < jet.size(); ++j) {
+                        if (target[j] < 0)
+                            continue;
+                        const data::schema::Col& col = cols[size_t(target[j])];
+                        Converted v = convert(col.kind, jet[j].kind, row[j]);
+                        if (v.refused)
+                            refused << Refused{name,
+                                               serial >= 0 ? QStringLiteral("序列号 %1").arg(row[size_t(serial)].toString())
+                                                           : QStringLiteral("第 %1 行").arg(read),
+                                               QString::fromUtf8(col.name), original(row[j], jet[j].kind), kindName(col.kind)};
+                        if (col.kind == Kind::Image && v.value.isValid())
+                            ++report_.photos;
+                        report_.converted += v.converted ? 1 : 0;
+                        report_.timesDropped += v.timeDropped ? 1 : 0;
+                        values.push_back(std::move(v.value));
+                    }
+                    block.push_back(std::move(values));
+                    if (block.size() < BlockRows)
+                        return true;
+                    const bool more = channel.push(std::move(block));
+                    block = RowBlock();
+                    return more;
+                });
+                if (!block.empty())
+                    channel.push(std::move(block));
+                channel.finish();
+            } catch (...) {
+                channel.finish(std::current_exception());
             }
-            insert.run();
-            insert.reset();
-            if (++count % ProgressEvery == 0 && progress_)
-                progress_(name, count);
-            return true;
         });
+        // However the writing ends, the reader is stopped and waited for.
+        struct Join {
+            RowChannel& channel;
+            std::thread& thread;
+            ~Join()
+            {
+                channel.stop();
+                thread.join();
+            }
+        } join{channel, reader};
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        RowBlock block;
+        while (channel.pop(block)) {
+            for (const ValueRow& values : block) {
+                for (size_t p = 0; p < values.size(); ++p)
+                    insert.bind(int(p) + 1, values[p]);
+                insert.run();
+                insert.reset();
+                ++count;
+                if (progress_ && sinceReport.elapsed() >= ProgressMs) {
+                    progress_(name, count);
+                    sinceReport.restart();
+                }
+            }
+        }
     }
     if (name == QStringLiteral("USERS") && !hasEditRight)
         data::Statement(db_, QStringLiteral("UPDATE USERS SET 修改档案 = CASE WHEN 助记码 = 'admin' THEN '允许' ELSE '不允许' END")).run();
@@ -351,16 +434,30 @@ ImportReport importAccess(const QString& accessFile, const QString& target, cons
     if (matched.isEmpty())
         throw Error(QStringLiteral("所选 Access 数据库中没有本程序的表（如 carinfo、USERS），不能导入"));
 
+    // The last report, repeated while the new database is synced.
+    QString lastTable;
+    qint64 lastRows = 0;
+    ImportProgress tracked;
+    if (progress)
+        tracked = [&](const QString& table, qint64 rows) {
+            lastTable = table;
+            lastRows = rows;
+            progress(table, rows);
+        };
     const QString temp = tempName(target);
     try {
+        std::optional<Heartbeat> beat;
         data::Database db;
         db.open(temp);
+        // Written once, from start to end: the pages are not read back
+        // through a memory map (which would hold the whole file resident).
+        db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
         {
             data::Transaction tx(db);
             for (const auto& def : data::schema::tables())
                 data::Statement(db, QStringLiteral("DELETE FROM %1").arg(quoted(QString::fromUtf8(def.name)))).run();
             data::Statement(db, QStringLiteral("DELETE FROM sqlite_sequence")).run();
-            Import import(file, db, progress, report);
+            Import import(file, db, tracked, report);
             for (const auto& def : data::schema::tables()) {
                 const QString name = QString::fromUtf8(def.name);
                 if (matched.contains(name)) {
@@ -385,6 +482,7 @@ ImportReport importAccess(const QString& accessFile, const QString& target, cons
             log.bind(1, today);
             log.bind(2, QStringLiteral("导入 Access 数据库 %1。%2").arg(source, report.lines().join(QStringLiteral("；"))));
             log.run();
+            beat.emplace(progress, lastTable, lastRows);
             tx.commit();
         }
         db.close();

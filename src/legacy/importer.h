@@ -30,7 +30,8 @@ struct ImportReport {
     QStringList lines() const;
 };
 
-// Called after each block of rows and at the end of each table.
+// Called at least every 0.2 s while rows are written, at the end of each
+// table, and repeated while the new database is written to disk.
 using ImportProgress = std::function<void(const QString& table, qint64 rows)>;
 
 // Imports the Access file into a new database written beside target under a

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -17,6 +18,9 @@ constexpr int MaxRowBytes = PageSize - DataHeader - 2;
 constexpr int InlineLimit = 64;    // long values up to this size stay in the row
 constexpr int TdefColumnsStart = 63;
 constexpr int ColumnEntry = 25;
+constexpr int InlineMapBytes = 64;                  // the size Jet 4 gives a table's inline usage map
+constexpr int InlineMapPages = (InlineMapBytes - 5) * 8; // pages it reaches from its first
+constexpr int MapPageBits = (PageSize - 4) * 8;     // pages a usage map page covers
 
 void put16(QByteArray& b, int at, int v)
 {
@@ -125,46 +129,100 @@ struct RowPage {
     }
 };
 
-class Writer {
+// Where finished pages go: each at its place in the file, in any order.
+class PageSink {
 public:
-    QByteArray run(const std::vector<Table>& userTables);
-
-private:
-    std::vector<QByteArray> pages_;     // finished pages by number (empty: still open)
-    std::vector<RowPage> open_;         // pages still taking rows
-    int newPage()
-    {
-        pages_.emplace_back();
-        return int(pages_.size()) - 1;
-    }
-    RowPage& openPage(quint32 owner, bool lval, int need);
-    quint32 putRow(quint32 owner, bool lval, const QByteArray& row);
-    QByteArray longValue(const QByteArray& data);
-    QByteArray row(const Table& t, const Row& values);
-    QByteArray tdef(const Table& t, bool system, int rows, quint32 usedMap, quint32 freeMap);
-    void finishRows();
+    virtual ~PageSink() = default;
+    virtual void put(qint64 number, const QByteArray& page) = 0;
 };
 
-RowPage& Writer::openPage(quint32 owner, bool lval, int need)
-{
-    for (RowPage& p : open_)
-        if (p.owner == owner && p.lval == lval && p.fits(need))
-            return p;
-    RowPage p;
-    p.number = newPage();
-    p.owner = owner;
-    p.lval = lval;
-    open_.push_back(p);
-    return open_.back();
-}
+class MemorySink : public PageSink {
+public:
+    QByteArray bytes;
+    void put(qint64 number, const QByteArray& page) override
+    {
+        const qint64 end = (number + 1) * PageSize;
+        if (bytes.size() < end)
+            bytes.resize(end, '\0');
+        std::memcpy(bytes.data() + number * PageSize, page.constData(), PageSize);
+    }
+};
 
-quint32 Writer::putRow(quint32 owner, bool lval, const QByteArray& row)
+struct WriteFailed {};
+
+class FileSink : public PageSink {
+public:
+    explicit FileSink(QFile& file) : file_(file) {}
+    void put(qint64 number, const QByteArray& page) override
+    {
+        if (!file_.seek(number * PageSize) || file_.write(page) != PageSize)
+            throw WriteFailed{};
+    }
+
+private:
+    QFile& file_;
+};
+
+class Writer {
+public:
+    explicit Writer(PageSink& sink) : sink_(sink) {}
+    void run(const std::vector<Table>& userTables);
+
+private:
+    static constexpr size_t OpenLongPages = 4;
+    PageSink& sink_;
+    int pages_ = 0;              // pages numbered so far
+    RowPage data_;               // the open data page of the table being written (number 0: none)
+    std::vector<RowPage> long_;  // the long-value pages still taking rows
+    int newPage() { return pages_++; }
+    void flush(const RowPage& p) { sink_.put(p.number, p.bytes()); }
+    quint32 putData(quint32 owner, const QByteArray& row, std::vector<int>& pages);
+    quint32 putLong(const QByteArray& row);
+    QByteArray longValue(const QByteArray& data);
+    QByteArray row(const Table& t, const Row& values);
+    QByteArray tdef(const Table& t, bool system, qint64 rows, quint32 usedMap, quint32 freeMap);
+    QByteArray usageMap(const std::vector<int>& pages);
+};
+
+// A table's rows fill its data pages in order, so that they are read back in
+// the order written.
+quint32 Writer::putData(quint32 owner, const QByteArray& row, std::vector<int>& pages)
 {
     if (row.size() > MaxRowBytes)
         throw std::runtime_error("row too long for a page");
-    RowPage& p = openPage(owner, lval, row.size());
-    const int r = p.add(row);
-    return (quint32(p.number) << 8) | quint32(r);
+    if (data_.number == 0 || !data_.fits(int(row.size()))) {
+        if (data_.number != 0)
+            flush(data_);
+        data_ = RowPage();
+        data_.number = newPage();
+        data_.owner = owner;
+        pages.push_back(data_.number);
+    }
+    const int r = data_.add(row);
+    return (quint32(data_.number) << 8) | quint32(r);
+}
+
+// Long values share a few open pages; the fullest goes out when none has room.
+quint32 Writer::putLong(const QByteArray& row)
+{
+    if (row.size() > MaxRowBytes)
+        throw std::runtime_error("row too long for a page");
+    auto page = std::find_if(long_.begin(), long_.end(), [&row](const RowPage& p) { return p.fits(int(row.size())); });
+    if (page == long_.end()) {
+        if (long_.size() >= OpenLongPages) {
+            const auto fullest = std::min_element(long_.begin(), long_.end(),
+                                                  [](const RowPage& a, const RowPage& b) { return a.freeSpace() < b.freeSpace(); });
+            flush(*fullest);
+            long_.erase(fullest);
+        }
+        RowPage p;
+        p.number = newPage();
+        p.lval = true;
+        long_.push_back(p);
+        page = long_.end() - 1;
+    }
+    const int r = page->add(row);
+    return (quint32(page->number) << 8) | quint32(r);
 }
 
 // The 12-byte reference to a long value and, for a short one, its bytes.
@@ -179,7 +237,7 @@ QByteArray Writer::longValue(const QByteArray& data)
         return h + data;
     }
     if (data.size() <= MaxRowBytes) {
-        const quint32 at = putRow(0, true, data);
+        const quint32 at = putLong(data);
         append32(h, n | 0x40000000u);
         append32(h, at);
         append32(h, 0);
@@ -196,7 +254,7 @@ QByteArray Writer::longValue(const QByteArray& data)
         QByteArray r;
         append32(r, next);
         r += *it;
-        next = putRow(0, true, r);
+        next = putLong(r);
     }
     append32(h, n);
     append32(h, next);
@@ -266,7 +324,7 @@ QByteArray Writer::row(const Table& t, const Row& values)
     return r;
 }
 
-QByteArray Writer::tdef(const Table& t, bool system, int rows, quint32 usedMap, quint32 freeMap)
+QByteArray Writer::tdef(const Table& t, bool system, qint64 rows, quint32 usedMap, quint32 freeMap)
 {
     const int n = int(t.columns.size());
     int vars = 0;
@@ -322,18 +380,38 @@ QByteArray Writer::tdef(const Table& t, bool system, int rows, quint32 usedMap, 
     return p;
 }
 
-// An inline usage map: its first page, then one bit per page from there.
-QByteArray usageMap(const std::vector<int>& pages)
+// The pages of a table (ascending): an inline map (its first page, then one
+// bit per page from there) when they lie within its reach, otherwise a list of
+// usage map pages, the k-th holding a bit for each of the pages from k times
+// the bits a page holds. The usage map pages are written here.
+QByteArray Writer::usageMap(const std::vector<int>& pages)
 {
-    int first = pages.empty() ? 0 : pages.front(), last = first;
-    for (int p : pages) {
-        first = std::min(first, p);
-        last = std::max(last, p);
+    if (pages.empty() || pages.back() - pages.front() < InlineMapPages) {
+        const int first = pages.empty() ? 0 : pages.front();
+        QByteArray m(InlineMapBytes, '\0');
+        put32(m, 1, quint32(first));
+        for (int p : pages)
+            m[5 + (p - first) / 8] = char(m[5 + (p - first) / 8] | (1 << ((p - first) % 8)));
+        return m;
     }
-    QByteArray m(5 + (last - first) / 8 + 1, '\0');
-    put32(m, 1, quint32(first));
-    for (int p : pages)
-        m[5 + (p - first) / 8] = char(m[5 + (p - first) / 8] | (1 << ((p - first) % 8)));
+    const int count = pages.back() / MapPageBits + 1;
+    QByteArray m(1 + 4 * count, '\0');
+    m[0] = 0x01;
+    size_t i = 0;
+    for (int k = 0; k < count; ++k) {
+        if (i == pages.size() || pages[i] / MapPageBits != k)
+            continue; // no page of the table in this stretch
+        QByteArray bits(PageSize, '\0');
+        bits[0] = 0x05;
+        bits[1] = 0x01;
+        for (; i < pages.size() && pages[i] / MapPageBits == k; ++i) {
+            const int b = pages[i] % MapPageBits;
+            bits[4 + b / 8] = char(bits[4 + b / 8] | (1 << (b % 8)));
+        }
+        const int number = newPage();
+        sink_.put(number, bits);
+        put32(m, 1 + 4 * k, quint32(number));
+    }
     return m;
 }
 
@@ -352,12 +430,10 @@ QByteArray headerPage()
     return p;
 }
 
-QByteArray Writer::run(const std::vector<Table>& userTables)
+void Writer::run(const std::vector<Table>& userTables)
 {
     constexpr int MapPage = 1, CatalogPage = 2;
-    newPage(); // header
-    newPage(); // usage maps
-    newPage(); // catalog definition
+    pages_ = 3; // header, usage maps, catalog definition
     std::vector<int> tdefPages;
     for (size_t i = 0; i < userTables.size(); ++i)
         tdefPages.push_back(newPage());
@@ -377,56 +453,65 @@ QByteArray Writer::run(const std::vector<Table>& userTables)
         all.push_back(&userTables[i]);
         owners.push_back(tdefPages[i]);
     }
-    // The rows first (their long values fill the long-value pages), then the
-    // data pages: each table's data pages follow each other, so that its
-    // usage map stays short.
-    std::vector<std::vector<QByteArray>> rows(all.size());
-    for (size_t t = 0; t < all.size(); ++t)
-        for (const Row& r : all[t]->rows)
-            rows[t].push_back(row(*all[t], r));
-    for (size_t t = 0; t < all.size(); ++t)
-        for (const QByteArray& r : rows[t])
-            putRow(quint32(owners[t]), false, r);
+    // Table after table, each row as it is made: its long values into the
+    // long-value pages, then the row into the table's data pages.
+    std::vector<std::vector<int>> dataPages(all.size());
+    for (size_t t = 0; t < all.size(); ++t) {
+        const Table& table = *all[t];
+        for (const Row& r : table.rows)
+            putData(quint32(owners[t]), row(table, r), dataPages[t]);
+        for (qint64 i = 0; i < table.madeCount; ++i)
+            putData(quint32(owners[t]), row(table, table.made(i)), dataPages[t]);
+        if (data_.number != 0)
+            flush(data_);
+        data_ = RowPage();
+    }
+    for (const RowPage& p : long_)
+        flush(p);
+    long_.clear();
 
+    // The usage maps on page 1 (and on further pages when they do not fit),
+    // then the table definitions that point at them.
     RowPage maps;
     maps.number = MapPage;
     for (size_t t = 0; t < all.size(); ++t) {
-        std::vector<int> used;
-        for (const RowPage& p : open_)
-            if (!p.lval && p.owner == quint32(owners[t]))
-                used.push_back(p.number);
-        const int usedRow = maps.add(usageMap(used));
-        const int freeRow = maps.add(usageMap({}));
-        if (maps.freeSpace() < 0)
-            throw std::runtime_error("usage maps do not fit their page");
-        pages_[size_t(owners[t])] = tdef(*all[t], t == 0, int(all[t]->rows.size()),
-                                         (quint32(MapPage) << 8) | quint32(usedRow),
-                                         (quint32(MapPage) << 8) | quint32(freeRow));
+        const QByteArray used = usageMap(dataPages[t]);
+        const QByteArray free = usageMap({});
+        if (!maps.fits(int(used.size() + free.size()) + 2)) {
+            flush(maps);
+            maps = RowPage();
+            maps.number = newPage();
+        }
+        const int usedRow = maps.add(used);
+        const int freeRow = maps.add(free);
+        sink_.put(owners[t], tdef(*all[t], t == 0, all[t]->rowCount(), (quint32(maps.number) << 8) | quint32(usedRow),
+                                  (quint32(maps.number) << 8) | quint32(freeRow)));
     }
-    pages_[MapPage] = maps.bytes();
-    pages_[0] = headerPage();
-    for (const RowPage& p : open_)
-        pages_[size_t(p.number)] = p.bytes();
-    QByteArray file;
-    file.reserve(int(pages_.size()) * PageSize);
-    for (const QByteArray& p : pages_)
-        file += p;
-    return file;
+    flush(maps);
+    sink_.put(0, headerPage());
 }
 
 } // namespace
 
 QByteArray write(const std::vector<Table>& tables)
 {
-    Writer w;
-    return w.run(tables);
+    MemorySink sink;
+    Writer(sink).run(tables);
+    return sink.bytes;
 }
 
 bool writeFile(const QString& path, const std::vector<Table>& tables)
 {
     QFile f(path);
-    const QByteArray b = write(tables);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(b) == b.size() && f.flush();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    FileSink sink(f);
+    try {
+        Writer(sink).run(tables);
+    } catch (const WriteFailed&) {
+        return false;
+    }
+    return f.flush();
 }
 
 double dayNumber(int year, int month, int day, int hour, int minute, int second)

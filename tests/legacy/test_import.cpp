@@ -2,6 +2,7 @@
 // import and the new database; the report; the import tool run as a child
 // process; files that are not, or no longer, good Access databases.
 #include "jetwriter.h"
+#include "officefile.h"
 #include "legacy/convert.h"
 #include "legacy/importer.h"
 #include "legacy/runner.h"
@@ -68,21 +69,6 @@ bool writeBytes(const QString& path, const QByteArray& b)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(b) == b.size();
 }
 
-// A JPEG-framed value of the given size, deterministic.
-QByteArray fakeJpeg(int size)
-{
-    QByteArray b(size, '\0');
-    QRandomGenerator gen(7);
-    for (int i = 0; i < size; ++i)
-        b[i] = char(gen.bounded(256));
-    b[0] = char(0xff), b[1] = char(0xd8), b[2] = char(0xff);
-    for (int i = 3; i < size - 2; ++i)
-        if (uchar(b[i]) == 0xff && uchar(b[i + 1]) == 0xd9)
-            b[i + 1] = 0x00;
-    b[size - 2] = char(0xff), b[size - 1] = char(0xd9);
-    return b;
-}
-
 QByteArray bmpPicture()
 {
     QImage img(40, 30, QImage::Format_RGB32);
@@ -104,7 +90,7 @@ QString longMemo()
 
 const QByteArray& photo()
 {
-    static const QByteArray p = fakeJpeg(200 * 1024);
+    static const QByteArray p = jpegLike(200 * 1024, 7);
     return p;
 }
 
@@ -463,7 +449,7 @@ private slots:
     {
         QTemporaryDir folder;
         Table cars{QStringLiteral("carinfo"), {{QStringLiteral("序列号"), Type::Text, 10}, {QStringLiteral("照片1"), Type::Ole}}, {}};
-        const QByteArray picture = fakeJpeg(30 * 1024);
+        const QByteArray picture = jpegLike(30 * 1024, 7);
         for (int i = 0; i < 1000; ++i)
             cars.rows.push_back({QStringLiteral("C%1").arg(i), picture});
         const QString file = folder.filePath(QStringLiteral("big.mdb"));

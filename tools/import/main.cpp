@@ -65,8 +65,14 @@ int main(int argc, char** argv)
             throw hb::Error(QStringLiteral("文件夹 %1 不存在").arg(QFileInfo(target).path()));
         if (QFileInfo::exists(target))
             backUp(target);
-        const hb::legacy::ImportReport report = hb::legacy::importAccess(args[0], target, [machine](const QString& t, qint64 rows) {
-            say(machine ? QStringLiteral("进度\t%1\t%2").arg(t).arg(rows) : QStringLiteral("%1：%2 行").arg(t).arg(rows));
+        // The program takes every report as a sign of life; a terminal
+        // shows a repeated one (while the new database is synced) once.
+        QString last;
+        const hb::legacy::ImportReport report = hb::legacy::importAccess(args[0], target, [machine, &last](const QString& t, qint64 rows) {
+            const QString line = machine ? QStringLiteral("进度\t%1\t%2").arg(t).arg(rows) : QStringLiteral("%1：%2 行").arg(t).arg(rows);
+            if (machine || line != last)
+                say(line);
+            last = line;
         });
         for (const QString& l : report.lines())
             say(l);
