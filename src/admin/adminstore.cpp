@@ -62,13 +62,22 @@ class Interruptible {
 public:
     Interruptible(sqlite3* db, const Progress& progress) : db_(db), progress_(progress)
     {
-        if (progress_)
+        if (progress_ && db_)
             sqlite3_progress_handler(db_, 4000, &Interruptible::step, this);
+    }
+    // The server's statements run to their end.
+    Interruptible(data::Database& db, const Progress& progress)
+        : Interruptible(db.isServer() ? nullptr : db.handle(), progress)
+    {
     }
     ~Interruptible() { release(); }
     Interruptible(const Interruptible&) = delete;
     Interruptible& operator=(const Interruptible&) = delete;
-    void release() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    void release()
+    {
+        if (db_)
+            sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
     bool stopped() const { return stopped_; }
 
 private:
@@ -315,7 +324,8 @@ void AdminStore::clearPhotos()
         execute(db(), QStringLiteral("update carinfo set 照片1=NULL,照片2=NULL,照片3=NULL"));
         t.commit();
     }
-    if (sqlite3_get_autocommit(db().handle()))
+    // The file gives the space back at once; the server reuses it by itself.
+    if (!db().isServer() && sqlite3_get_autocommit(db().handle()))
         runRaw(db(), "VACUUM", QString());
 }
 
@@ -341,6 +351,8 @@ std::unique_ptr<data::Query> AdminStore::runStatement(const QString& sql)
 QString AdminStore::backup(const Progress& progress)
 {
     try {
+        if (db().isServer())
+            return data::backups::writeFromServer(db(), dm_.programDir(), progress);
         if (db().isOpen())
             return data::backups::writeFromConnection(db().handle(), dm_.programDir(), progress);
         return data::backups::writeFromFile(dm_.filePath(QStringLiteral("DB.mdb")), dm_.programDir(), progress);
@@ -353,7 +365,8 @@ QString AdminStore::backup(const Progress& progress)
 
 ClearResult AdminStore::clearData(const Progress& progress)
 {
-    db().handle(); // throws when no database is open
+    if (!db().isServer())
+        db().handle(); // throws when no database is open
     ClearResult result;
     try {
         result.backup = backup(progress);
@@ -361,7 +374,7 @@ ClearResult AdminStore::clearData(const Progress& progress)
         throw Cancelled(QStringLiteral("已取消，数据没有清空。"));
     }
     {
-        Interruptible interruptible(db().handle(), progress);
+        Interruptible interruptible(db(), progress);
         try {
             data::Transaction t(db());
             for (const char* table : {"YW_SMS", "CARINFO", "DM_RY", "DM_CYRY", "DM_DXB", "Log"})

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/statement.h"
+#include "data/tablecopy.h"
 #include "platform/fileops.h"
 #include "util/pub.h"
 
@@ -173,6 +174,29 @@ QString writeFromConnection(sqlite3* db, const QString& programDir, const Progre
 {
     const QString path = newBackupPath(ensureFolder(programDir));
     place(copyBeside(db, path, progress), path);
+    prune(programDir, QDateTime::currentDateTime());
+    return path;
+}
+
+QString writeFromServer(Database& server, const QString& programDir, const Progress& progress)
+{
+    const QString folder = ensureFolder(programDir);
+    const QString path = newBackupPath(folder);
+    const QString temp = temporaryBeside(path);
+    try {
+        {
+            Database copy;
+            copy.open(temp);
+            copyTables(server, copy, progress);
+        }
+        const platform::Status synced = platform::syncFile(native(temp));
+        if (!synced)
+            throw DataError(writeProblem(folder, synced.error, QString::fromStdString(synced.message)));
+    } catch (...) {
+        removeWithCompanions(temp);
+        throw;
+    }
+    place(temp, path);
     prune(programDir, QDateTime::currentDateTime());
     return path;
 }

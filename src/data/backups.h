@@ -11,6 +11,8 @@ namespace hb {
 
 namespace data {
 
+class Database;
+
 // Copies of DB.mdb that the data clear and the restore keep in the folder
 // 备份 of the program folder, named DB-yyyyMMdd-HHmmss.mdb (a second copy in
 // the same second gets "-2", "-3", ...). Every copy is written under a
@@ -31,6 +33,9 @@ QString folderOf(const QString& programDir);
 // be written), Cancelled when progress asked to stop; either way no file of
 // the copy is left.
 QString writeFromConnection(sqlite3* db, const QString& programDir, const Progress& progress = {});
+// The same for the data on a database server: its tables copied into a new
+// file of the program's schema, which 数据恢复 takes like any backup.
+QString writeFromServer(Database& server, const QString& programDir, const Progress& progress = {});
 // The same for a database file that could not be opened: copied byte for
 // byte, as it is.
 QString writeFromFile(const QString& file, const QString& programDir, const Progress& progress = {});

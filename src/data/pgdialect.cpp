@@ -204,6 +204,20 @@ QString sqliteFunctions(const QString& sql)
     return out;
 }
 
+// A "+" before a name, where no operand stands before it (after "BY", a
+// comma or an opening bracket).
+bool unaryPlusOfName(const QString& out, const QString& sql, int at)
+{
+    int before = int(out.size()) - 1;
+    while (before >= 0 && out[before].isSpace())
+        --before;
+    const bool noOperand = before < 0 || out[before] == u',' || out[before] == u'('
+                           || (before >= 1 && out.mid(before - 1, 2).compare(QLatin1String("by"), Qt::CaseInsensitive) == 0
+                               && (before < 2 || !isWordChar(out[before - 2])));
+    const int next = nextNonSpace(sql, at + 1);
+    return noOperand && next < sql.size() && (isWordChar(sql[next]) || sql[next] == u'"') && !sql[next].isDigit();
+}
+
 } // namespace
 
 int statementEnd(const QString& sql, int from)
@@ -287,6 +301,12 @@ QString toPostgres(const QString& text, QStringList* names)
             i = j;
             continue;
         }
+        if (c == u'+' && unaryPlusOfName(out, sql, i)) {
+            // SQLite's way to keep an index out of an ordering ("ORDER BY
+            // +col"): the server has no unary plus on dates and texts.
+            ++i;
+            continue;
+        }
         if (c == u':' && i + 1 < sql.size() && sql[i + 1] == u':') {
             out += QLatin1String("::");
             i += 2;
@@ -304,6 +324,9 @@ QString toPostgres(const QString& text, QStringList* names)
                               && previousWord != QLatin1String("on") && previousWord != QLatin1String("exists");
             if (lower == QLatin1String("like")) {
                 out += QLatin1String("ILIKE");
+            } else if (lower == QLatin1String("nvarchar") || lower == QLatin1String("nchar")) {
+                // Access's text types: the server's text is Unicode anyway
+                out += lower.mid(1);
             } else if (previousWord == QLatin1String("begin")
                        && (lower == QLatin1String("immediate") || lower == QLatin1String("deferred")
                            || lower == QLatin1String("exclusive"))) {

@@ -96,6 +96,15 @@ QStringList serverCreateStatements()
     QStringList s;
     for (const TableDef& t : tables())
         s << serverTableStatements(t);
+    // Dates and date-times are text in DB.mdb, and the program's statements
+    // take parts of them as of a text.
+    for (const char* type : {"date", "timestamp"})
+        s << QStringLiteral("CREATE FUNCTION substr(%1, integer, integer) RETURNS text LANGUAGE sql IMMUTABLE "
+                            "AS 'SELECT substr($1::text, $2, $3)'").arg(QLatin1String(type))
+          << QStringLiteral("CREATE FUNCTION substr(%1, integer) RETURNS text LANGUAGE sql IMMUTABLE "
+                            "AS 'SELECT substr($1::text, $2)'").arg(QLatin1String(type));
+    // SQLite's quote() of a text, for statements typed in the SQL console.
+    s << QStringLiteral("CREATE FUNCTION quote(text) RETURNS text LANGUAGE sql IMMUTABLE AS 'SELECT quote_nullable($1)'");
     s << QStringLiteral("CREATE TABLE hb_schema (version integer NOT NULL)")
       << QStringLiteral("INSERT INTO hb_schema (version) VALUES (%1)").arg(Version);
     // The first rows: the built-in administrator and the dictionary.

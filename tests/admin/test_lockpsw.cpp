@@ -150,7 +150,7 @@ private slots:
 
     void failedSaveKeepsTheOldPassword()
     {
-        fx->exec(QStringLiteral("create trigger refuse before update on USERS begin select raise(abort, 'disk full'); end"));
+        fx->refuseWrites(QStringLiteral("refuse"), QStringLiteral("before update on USERS"), QStringLiteral("disk full"));
         ModalDriver driver;
         fx->state.userCode = QStringLiteral("wang");
         Tpsw_form w(fx->ctx());

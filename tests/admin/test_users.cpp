@@ -226,8 +226,8 @@ private slots:
     {
         QFETCH(QString, window);
         for (const char* when : {"insert", "update"})
-            fx->exec(QStringLiteral("create trigger refuse_%1 before %1 on USERS begin select raise(abort, 'disk full'); end")
-                         .arg(QLatin1String(when)));
+            fx->refuseWrites(QStringLiteral("refuse_%1").arg(QLatin1String(when)),
+                             QStringLiteral("before %1 on USERS").arg(QLatin1String(when)), QStringLiteral("disk full"));
         ModalDriver driver;
         std::unique_ptr<QDialog> w;
         if (window == QLatin1String("权限")) {

@@ -345,7 +345,7 @@ private slots:
     // also inside a save that goes on after the failure.
     void joinedPostIsAllOrNothing()
     {
-        fx->exec(QStringLiteral("create trigger 不许改 before update on DM_CYRY begin select raise(abort, '司机不许改'); end"));
+        fx->refuseWrites(QStringLiteral("不许改"), QStringLiteral("before update on DM_CYRY"), QStringLiteral("司机不许改"));
         Query q(fx->dm().DataBase);
         q.setSql(QStringLiteral("select a.车号, a.姓名, b.姓名 as 驾驶员 from carinfo a,DM_CYRY b where a.车号=b.所驾车号"));
         q.open();

@@ -11,6 +11,7 @@
 #include "widgets/datagrid.h"
 
 #include <QDialog>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace hb;
@@ -75,14 +76,21 @@ private slots:
         QCOMPARE(fx.count(QStringLiteral("DM_CYRY")), made.practitioners);
         const auto none = [&](const char* where) { return fx.count(QStringLiteral("DM_CYRY"), QString::fromUtf8(where)); };
 
-        QCOMPARE(none("length(序列号)<>12 or 序列号 glob '*[^A-Z]*'"), 0);
+        {
+            data::Query serials(fx.dm().DataBase);
+            serials.setSql(QStringLiteral("select 序列号 from DM_CYRY"));
+            serials.open();
+            static const QRegularExpression twelveLetters(QStringLiteral("^[A-Z]{12}$"));
+            for (int i = 0; i < serials.recordCount(); ++i)
+                QVERIFY2(twelveLetters.match(serials.value(i, 0).toString()).hasMatch(), qPrintable(serials.value(i, 0).toString()));
+        }
         // The vehicle driven is stored, under the plate copied.
         QCOMPARE(none("not exists (select 1 from carinfo c where c.序列号=车序列号 and c.车号=所驾车号)"), 0);
         for (const char* column : {"档案号", "姓名", "身份证号", "从业资格证号", "电话", "地址"})
             QVERIFY2(none(QStringLiteral("coalesce(%1,'')=''").arg(QString::fromUtf8(column)).toUtf8().constData()) == 0, column);
         QCOMPARE(none("性别 not in ('男','女')"), 0);
         QCOMPARE(none("从业资格 not in ('道路货物运输','道路危险货物运输','押运员')"), 0);
-        QCOMPARE(none("length(身份证号)<>18 or 驾驶证号 is not 身份证号"), 0);
+        QCOMPARE(none("length(身份证号)<>18 or 驾驶证号 <> 身份证号 or 驾驶证号 is null"), 0);
         // A date of birth that exists, and the standard's check character.
         QCOMPARE(none("date(substr(身份证号,7,4)||'-'||substr(身份证号,11,2)||'-'||substr(身份证号,13,2)) is null"), 0);
         data::Query ids(fx.dm().DataBase);

@@ -6,6 +6,8 @@
 #include "../practitioners/picker.h"
 #include "accounts.h"
 #include "controls.h"
+#include "data/display.h"
+#include "data/query.h"
 #include "finance/cwad_fr.h"
 #include "finance/cwed_fr.h"
 #include "finance/cwmx_fr.h"
@@ -54,9 +56,16 @@ class TestEntry : public QObject {
 
     std::unique_ptr<ProgramDirFixture> fx;
 
-    QString stored(const QString& where, const QString& columns = QStringLiteral("应收金额||'/'||已收金额||'/'||未收金额"))
+    // The columns of the row as shown, joined by the separator.
+    QString stored(const QString& where, const QString& columns = QStringLiteral("应收金额,已收金额,未收金额"), QChar separator = u'/')
     {
-        return fx->scalar(QStringLiteral("select %1 from DM_CWGL where %2").arg(columns, where)).toString();
+        data::Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select %1 from DM_CWGL where %2").arg(columns, where));
+        q.open();
+        QStringList shown;
+        for (int c = 0; !q.eof() && c < q.columnCount(); ++c)
+            shown << data::display::text(q.value(q.row(), c));
+        return shown.join(separator);
     }
 
 private slots:
@@ -146,7 +155,7 @@ private slots:
         QCOMPARE(driver.texts(), QStringList{"保存成功！"});
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(stored(QStringLiteral("车号='JI-F1'")), QStringLiteral("100.1/30/70.1"));
-        QCOMPARE(stored(QStringLiteral("车号='JI-F1'"), QStringLiteral("车序列号||'|'||单号||'|'||经办人||'|'||记账时间")),
+        QCOMPARE(stored(QStringLiteral("车号='JI-F1'"), QStringLiteral("车序列号,单号,经办人,记账时间"), u'|'),
                  QStringLiteral("||小王|") + QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(fx->logged(), QStringList{"新增还款信息，车号：JI-F1 应收金额：100.1 实收金额：30 未收金额：70.1"});
     }
@@ -163,7 +172,7 @@ private slots:
         QVERIFY(child<QLineEdit>(w, "suiEdit3")->hasFocus());
         QTest::keyClicks(child<QLineEdit>(w, "suiEdit3"), QStringLiteral("fee"));
         child<QPushButton>(w, "suiButton1")->click();
-        QCOMPARE(stored(QStringLiteral("车号='冀G77777'"), QStringLiteral("车序列号||'|'||姓名||'|'||业务项目")),
+        QCOMPARE(stored(QStringLiteral("车号='冀G77777'"), QStringLiteral("车序列号,姓名,业务项目"), u'|'),
                  QStringLiteral("S7|周八|fee"));
     }
 
@@ -248,7 +257,7 @@ private slots:
         pressTab(child<QLineEdit>(w, "suiDBEdit4"));
         QCOMPARE(child<QLineEdit>(w, "suiDBEdit6")->text(), QStringLiteral("25.5"));
         QTest::mouseClick(child<QPushButton>(w, "suiButton2"), Qt::LeftButton);
-        QCOMPARE(stored(QStringLiteral("序列号='A6'"), QStringLiteral("应收金额||'/'||已收金额||'/'||未收金额||'/'||业务项目")),
+        QCOMPARE(stored(QStringLiteral("序列号='A6'"), QStringLiteral("应收金额,已收金额,未收金额,业务项目"), u'/'),
                  QStringLiteral("25.5/0/25.5/deposit"));
         QVERIFY(driver.shown.isEmpty());
         QVERIFY(fx->logged().isEmpty());

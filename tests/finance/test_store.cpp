@@ -324,17 +324,15 @@ private slots:
     // A failure anywhere leaves neither the payment nor a change of its account.
     void paymentKeptWhole_data()
     {
-        QTest::addColumn<QString>("trigger");
-        QTest::newRow("second update fails")
-            << "create trigger boom before update of 未收金额 on DM_CWGL begin select raise(abort,'磁盘已满'); end";
-        QTest::newRow("first update fails")
-            << "create trigger boom before update of 已收金额 on DM_CWGL begin select raise(abort,'磁盘已满'); end";
-        QTest::newRow("log entry fails") << "create trigger boom before insert on LOG begin select raise(abort,'磁盘已满'); end";
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("second update fails") << "before update of 未收金额 on DM_CWGL";
+        QTest::newRow("first update fails") << "before update of 已收金额 on DM_CWGL";
+        QTest::newRow("log entry fails") << "before insert on LOG";
     }
     void paymentKeptWhole()
     {
-        QFETCH(QString, trigger);
-        fx->exec(trigger);
+        QFETCH(QString, refused);
+        fx->refuseWrites(QStringLiteral("boom"), refused, QStringLiteral("磁盘已满"));
         FinanceStore store(fx->dm());
         try {
             store.bookPayment(payment(QStringLiteral("A2"), QStringLiteral("20")));
@@ -405,7 +403,7 @@ private slots:
 
     void voidKeptWholeWhenTheLogFails()
     {
-        fx->exec(QStringLiteral("create trigger boom before insert on LOG begin select raise(abort,'磁盘已满'); end"));
+        fx->refuseWrites(QStringLiteral("boom"), QStringLiteral("before insert on LOG"), QStringLiteral("磁盘已满"));
         FinanceStore store(fx->dm());
         CurrentAccount a;
         a.serial = QStringLiteral("A3");

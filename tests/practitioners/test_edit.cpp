@@ -108,6 +108,13 @@ private slots:
         fx->exec(QStringLiteral("update DM_CYRY set 车序列号='S9',所驾车号='冀C99999' where 序列号='P1'"));
         type(child<QLineEdit>(w, "suiDBEdit8"), QStringLiteral("石家庄"));
         child<QPushButton>(w, "suiButton1")->click();
+        if (test::onServer()) {
+            // Several PCs: a row changed since the window read it is not
+            // saved over; the user opens it again.
+            QCOMPARE(driver.lastText(), QStringLiteral("该记录已被其他用户修改，请重新打开后再修改。"));
+            QCOMPARE(stored("车序列号 || '/' || 所驾车号"), QStringLiteral("S9/冀C99999"));
+            return;
+        }
         QCOMPARE(stored("车序列号 || '/' || 所驾车号 || '/' || 地址"), QStringLiteral("S9/冀C99999/石家庄"));
     }
 
@@ -118,7 +125,8 @@ private slots:
         child<QPushButton>(w, "suiButton1")->click();
         QCOMPARE(driver.texts(), QStringList{"保存成功！"});
         QCOMPARE(w.result(), int(QDialog::Accepted));
-        QCOMPARE(stored("姓名 || 年龄 || 所驾车号"), QStringLiteral("王师傅40.0冀A11111"));
+        QCOMPARE(stored("姓名 || 所驾车号"), QStringLiteral("王师傅冀A11111"));
+        QCOMPARE(fx->scalar(QStringLiteral("select 年龄 from DM_CYRY where 序列号='P1'")).toDouble(), 40.0);
     }
 
     void mayEditFlag_data()
@@ -197,7 +205,7 @@ private slots:
     // The boxes and the picked vehicle are saved together or not at all.
     void failingSaveStoresNothing()
     {
-        fx->exec(QStringLiteral("create trigger nope before update of 所驾车号 on DM_CYRY begin select raise(abort, '不行'); end"));
+        fx->refuseWrites(QStringLiteral("nope"), QStringLiteral("before update of 所驾车号 on DM_CYRY"), QStringLiteral("不行"));
         ModalDriver driver;
         driver.onModal(clickInPicker(QStringLiteral("S2")));
         Tcyed_form w(fx->ctx());

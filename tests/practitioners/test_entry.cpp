@@ -138,7 +138,7 @@ private slots:
         fillBoxes(w);
         child<PhotoBox>(w, "cxImage1")->removePicture();
         child<QPushButton>(w, "suiButton1")->click();
-        QCOMPARE(stored("typeof(照片)"), QStringLiteral("null"));
+        QCOMPARE(stored("case when 照片 is null then 'null' else 'value' end"), QStringLiteral("null"));
     }
 
     void badAge_data()

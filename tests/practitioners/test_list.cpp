@@ -449,7 +449,7 @@ private slots:
     void failedTransferKeepsTheSendList()
     {
         fx->exec(QStringLiteral("insert into DM_DXB (选择,类别,车号,姓名,手机号) values (1,'保险到期','冀B1','旧','13000000000')"));
-        fx->exec(QStringLiteral("create trigger nope before insert on DM_DXB when new.类别='从业人员' begin select raise(abort, '不行'); end"));
+        fx->refuseWrites(QStringLiteral("nope"), QStringLiteral("before insert on DM_DXB"), QStringLiteral("不行"), QStringLiteral("new.类别='从业人员'"));
         ModalDriver driver;
         Tcyry_form w(fx->ctx());
         button(w, "suiButton6")->click();

@@ -41,7 +41,7 @@ NewVehicle vehicle(qlonglong number, const QString& plate)
     NewVehicle v;
     v.number = number;
     v.plate = plate;
-    v.values = {{QStringLiteral("车号"), plate}, {QStringLiteral("车主"), QStringLiteral("张三")}};
+    v.values = {{QStringLiteral("车号"), plate}, {QStringLiteral("姓名"), QStringLiteral("张三")}};
     return v;
 }
 
@@ -88,7 +88,7 @@ private slots:
         VehicleStore(pc2.dm).openRecord(theirs, added.serial);
 
         theirs.edit();
-        theirs.setField(QStringLiteral("车主"), QStringLiteral("李四"));
+        theirs.setField(QStringLiteral("姓名"), QStringLiteral("李四"));
         theirs.post();
 
         try {
@@ -96,7 +96,7 @@ private slots:
                 mine.remove();
             } else {
                 mine.edit();
-                mine.setField(QStringLiteral("车主"), QStringLiteral("王五"));
+                mine.setField(QStringLiteral("姓名"), QStringLiteral("王五"));
                 mine.post();
             }
             QFAIL("a save over another user's change went through");
@@ -106,16 +106,16 @@ private slots:
         }
         mine.cancel();
         QCOMPARE(fx->count(QStringLiteral("carinfo")), 1);
-        QCOMPARE(field(fx->dm(), QStringLiteral("select 车主 from carinfo")), QStringLiteral("李四"));
+        QCOMPARE(field(fx->dm(), QStringLiteral("select 姓名 from carinfo")), QStringLiteral("李四"));
 
         // Opened again, the save goes through, and so does a second one
         // from the same window.
         VehicleStore(fx->dm()).openRecord(mine, added.serial);
         for (const QString& owner : {QStringLiteral("王五"), QStringLiteral("赵六")}) {
             mine.edit();
-            mine.setField(QStringLiteral("车主"), owner);
+            mine.setField(QStringLiteral("姓名"), owner);
             mine.post();
-            QCOMPARE(field(pc2.dm, QStringLiteral("select 车主 from carinfo")), owner);
+            QCOMPARE(field(pc2.dm, QStringLiteral("select 姓名 from carinfo")), owner);
         }
     }
 
@@ -173,8 +173,8 @@ private slots:
         q.setSql(QStringLiteral("select 应收金额,已收金额,未收金额 from DM_CWGL where 序列号=:xh"));
         q.setParam(QStringLiteral("xh"), serial);
         q.open();
-        QCOMPARE(q.text(QStringLiteral("已收金额")), QStringLiteral("30.00"));
-        QCOMPARE(q.text(QStringLiteral("未收金额")), QStringLiteral("970.00"));
+        QCOMPARE(q.text(QStringLiteral("已收金额")), QStringLiteral("30"));
+        QCOMPARE(q.text(QStringLiteral("未收金额")), QStringLiteral("970"));
     }
 
     // The connection breaks inside a save (the server ended it): the save
@@ -183,6 +183,7 @@ private slots:
     void aBrokenConnectionLosesTheSaveWholeAndReconnects()
     {
         data::Database& db = fx->dm().DataBase;
+        const int before = fx->count(QStringLiteral("DM_ZD"));
         const QString pid = field(fx->dm(), QStringLiteral("select pg_backend_pid()"));
         try {
             data::Transaction t(db);
@@ -196,9 +197,9 @@ private slots:
             QVERIFY2(e.text().contains(QStringLiteral("连接")), qPrintable(e.text()));
             QVERIFY(!e.isOwnMessage()); // the window says "数据保存失败，请检查网络后重试！"
         }
-        QCOMPARE(fx->count(QStringLiteral("DM_ZD")), 0);
+        QCOMPARE(fx->count(QStringLiteral("DM_ZD")), before);
         fx->exec(QStringLiteral("insert into DM_ZD (类别,名称) values ('车型','冷藏')"));
-        QCOMPARE(fx->count(QStringLiteral("DM_ZD")), 1);
+        QCOMPARE(fx->count(QStringLiteral("DM_ZD")), before + 1);
     }
 
     // A server that cannot be used at start-up: a message naming it, and

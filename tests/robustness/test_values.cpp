@@ -4,6 +4,7 @@
 #include "data/display.h"
 #include "data/query.h"
 #include "fixture.h"
+#include "testserver.h"
 
 #include <QTest>
 #include <limits>
@@ -48,6 +49,8 @@ private slots:
     void oddTableColumns()
     {
         QFETCH(QString, name);
+        if (test::onServer())
+            QSKIP("a table made by hand on the server has no row key to write its rows back by");
         const QString q = QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
         fx->exec(QStringLiteral("create table T (k INTEGER, %1 TEXT, v TEXT)").arg(q));
         // Equal values in the odd column: a write that found its row by them

@@ -350,7 +350,7 @@ private slots:
     // the balance is still stored and the database error is shown.
     void historyRowFails()
     {
-        fx->exec(QStringLiteral("create trigger refuse before insert on YW_SMS begin select raise(abort, 'disk full'); end"));
+        fx->refuseWrites(QStringLiteral("refuse"), QStringLiteral("before insert on YW_SMS"), QStringLiteral("disk full"));
         ModalDriver driver;
         Tsdsms2_form w(fx->ctx());
         recipients(w)->setPlainText("13800000001");

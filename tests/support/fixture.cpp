@@ -8,11 +8,23 @@
 #include <QTest>
 
 #include "data/query.h"
+#include "data/schema.h"
+
+#include <QRegularExpression>
 #include "util/pub.h"
 
 namespace hb {
 
 namespace {
+// A table's name as the schema spells it.
+QString schemaName(const QString& table)
+{
+    for (const auto& t : data::schema::tables())
+        if (table.compare(QString::fromUtf8(t.name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(t.name);
+    return table;
+}
+
 std::unique_ptr<TDM> makeDm(const QTemporaryDir& dir, AppState& state)
 {
     return std::make_unique<TDM>(dir.path(), state);
@@ -64,6 +76,31 @@ int ProgramDirFixture::count(const QString& table, const QString& where)
     return scalar(QStringLiteral("select count(*) from %1%2")
                       .arg(table, where.isEmpty() ? QString() : QStringLiteral(" where ") + where))
         .toInt();
+}
+
+void ProgramDirFixture::refuseWrites(const QString& name, const QString& event, const QString& message, const QString& when)
+{
+    if (!server_) {
+        exec(QStringLiteral("create trigger %1 %2%3 begin select raise(abort, '%4'); end")
+                 .arg(name, event, when.isEmpty() ? QString() : QStringLiteral(" when ") + when, message));
+        return;
+    }
+    // The server's names: upper-case table names quoted; the send list's
+    // rows are kept in hb_dxb.
+    static const QRegularExpression onTable(QStringLiteral("\\bon\\s+(\\w+)$"));
+    const QRegularExpressionMatch m = onTable.match(event);
+    QString serverEvent = event;
+    if (m.hasMatch()) {
+        const QString table = m.captured(1).compare(QLatin1String("DM_DXB"), Qt::CaseInsensitive) == 0
+                                  ? QStringLiteral("hb_dxb")
+                                  : QLatin1Char('"') + schemaName(m.captured(1)) + QLatin1Char('"');
+        serverEvent = event.left(m.capturedStart(1)) + table;
+    }
+    test::serverExec(QStringLiteral("create function %1_refuse() returns trigger language plpgsql as $f$ begin "
+                                    "raise exception '%2'; end $f$; "
+                                    "create trigger %1 %3 for each row%4 execute function %1_refuse()")
+                         .arg(name, message, serverEvent, when.isEmpty() ? QString() : QStringLiteral(" when (%1)").arg(when)),
+                     server_->name());
 }
 
 QStringList ProgramDirFixture::logged()

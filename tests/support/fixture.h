@@ -33,6 +33,11 @@ public:
     void exec(const QString& sql);
     QVariant scalar(const QString& sql);
     int count(const QString& table, const QString& where = QString());
+    // Makes writes fail as a full disk or a broken connection would: a
+    // trigger named `name` refuses `event` ("before insert on YW_SMS",
+    // "before update of 未收金额 on DM_CWGL"), only for rows where `when`
+    // holds ("new.类别='从业人员'") when it is given, with the message.
+    void refuseWrites(const QString& name, const QString& event, const QString& message, const QString& when = QString());
     // The events of the operation log, in the order they were written.
     QStringList logged();
     // Copies the shipped report templates into the program directory.

@@ -47,7 +47,10 @@ namespace {
 // same time wait for each other).
 QString schemaTemplate()
 {
-    const QString name = QStringLiteral("hbt_template_%1").arg(data::schema::Version);
+    // Named after what it holds, so that a changed schema gets a new one.
+    const QString name = QStringLiteral("hbt_template_%1_%2")
+                             .arg(data::schema::Version)
+                             .arg(qHash(data::schema::serverCreateStatements().join(QLatin1Char(';'))), 0, 16);
     const data::PgConnectionHandle c = data::connectServer(testServer());
     auto run = [&c](const QString& sql) {
         PGresult* r = PQexec(c.get(), sql.toUtf8().constData());
