@@ -157,6 +157,25 @@ QString dateTime(const QDateTime& dt)
 
 QDate parseDate(const QString& text)
 {
+    // The stored form "yyyy-MM-dd" is read digit by digit: the format parser
+    // costs some microseconds a date, which counts over a whole archive.
+    const auto digits = [&](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        const int y = digits(0, 4);
+        const int m = digits(5, 2);
+        const int d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d); // invalid when there is no such day (or year 0)
+    }
     return QDate::fromString(text, DateFormat);
 }
 
