@@ -85,7 +85,7 @@ QString DueNotice::datesText() const
 {
     QStringList texts;
     for (const auto& d : dates) {
-        const QString t = d.second.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString t = data::display::date(d.second);
         if (!texts.contains(t))
             texts << t;
     }

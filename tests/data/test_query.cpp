@@ -443,6 +443,27 @@ private slots:
         QFETCH(QDate, date);
         QCOMPARE(data::display::parseDate(text), date);
         QCOMPARE(data::display::parseDate(text), QDate::fromString(text, data::display::DateFormat));
+        if (date.isValid())
+            QCOMPARE(data::display::date(date), text);
+    }
+
+    // Dates written as stored: four-digit years digit by digit, any other
+    // as the format writes it.
+    void writtenDates_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("a day") << QDate(2026, 12, 3);
+        QTest::newRow("first day") << QDate(1, 1, 1);
+        QTest::newRow("year 999") << QDate(999, 10, 31);
+        QTest::newRow("last day of year 9999") << QDate(9999, 12, 31);
+        QTest::newRow("year 10000") << QDate(10000, 1, 1);
+        QTest::newRow("before year 1") << QDate(-5, 6, 7);
+        QTest::newRow("invalid") << QDate();
+    }
+    void writtenDates()
+    {
+        QFETCH(QDate, date);
+        QCOMPARE(data::display::date(date), date.toString(data::display::DateFormat));
     }
 
     // A statement is kept prepared for its next run: the next run still
