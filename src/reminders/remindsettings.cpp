@@ -176,7 +176,7 @@ QString fill(const QString& text, const MessageFields& f)
     out.reserve(text.size() + 32);
     while (i < text.size()) {
         bool matched = false;
-        for (qsizetype k = 0; k < names.size() && text[i] == u'{'; ++k) {
+        for (qsizetype k = 0; k < names.size() && text[i] == u'{'; ++k) { // every field begins with "{"
             if (QStringView(text).mid(i).startsWith(names[k])) {
                 out += values[k];
                 i += names[k].size();
