@@ -147,7 +147,18 @@ bool isNumberType(int type)
 
 QString date(const QDate& d)
 {
-    return d.toString(DateFormat);
+    // The years with four digits are written digit by digit: the format
+    // writer costs some microseconds a date.
+    int y = 0;
+    int m = 0;
+    int day = 0;
+    d.getDate(&y, &m, &day);
+    if (!d.isValid() || y < 1 || y > 9999)
+        return d.toString(DateFormat);
+    const char16_t text[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                               char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString dateTime(const QDateTime& dt)
@@ -157,6 +168,25 @@ QString dateTime(const QDateTime& dt)
 
 QDate parseDate(const QString& text)
 {
+    // The stored form "yyyy-MM-dd" is read digit by digit: the format parser
+    // costs some microseconds a date, which counts over a whole archive.
+    const auto digits = [&](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        const int y = digits(0, 4);
+        const int m = digits(5, 2);
+        const int d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d); // invalid when there is no such day (or year 0)
+    }
     return QDate::fromString(text, DateFormat);
 }
 

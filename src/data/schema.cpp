@@ -49,10 +49,9 @@ QString indexSql(const char* table, const char* column)
 }
 
 // Each due date is noticed once: the key of a notice is unique.
-QStringList noticeIndexStatements()
+QStringList noticeIndexStatements(int version)
 {
-    return {QStringLiteral("CREATE UNIQUE INDEX \"ux_YW_TX_notice\" ON \"YW_TX\" (\"种类\", \"档案序列号\", \"日期项\", \"到期日期\")"),
-            indexSql("YW_TX", "时间"), indexSql("YW_TX", "状态")};
+    return {noticeKeyIndexSql(version), indexSql("YW_TX", "时间"), indexSql("YW_TX", "状态")};
 }
 
 } // namespace
@@ -202,6 +201,15 @@ QString columnSql(const Col& c, int version)
 // The vehicles in archive-number order with the columns the vehicle list
 // searches: the list and its search read this index and touch the vehicle
 // rows (which may carry large photos) only for the rows they deliver.
+QString noticeKeyIndexSql(int version)
+{
+    // Every look-up names kind and serial; with the serial first, most key
+    // comparisons end at the first column.
+    return version >= 6
+               ? QStringLiteral("CREATE UNIQUE INDEX \"ux_YW_TX_notice\" ON \"YW_TX\" (\"档案序列号\", \"种类\", \"日期项\", \"到期日期\")")
+               : QStringLiteral("CREATE UNIQUE INDEX \"ux_YW_TX_notice\" ON \"YW_TX\" (\"种类\", \"档案序列号\", \"日期项\", \"到期日期\")");
+}
+
 QString vehicleOrderIndexSql(int version)
 {
     if (version < 2)
@@ -248,7 +256,7 @@ QStringList tableStatements(const char* table, int version)
     if (is("DM_CWMX"))
         s << indexSql("DM_CWMX", "上级序列号");
     if (is("YW_TX") && version >= 5)
-        s << noticeIndexStatements();
+        s << noticeIndexStatements(version);
     return s;
 }
 

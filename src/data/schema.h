@@ -19,8 +19,10 @@ namespace schema {
 // 4  an index on every date column a reminder tests, and the affiliation
 //    expiry 挂靠到期 filled from the affiliation end 挂靠到期日期 where empty,
 //    and 借款日期 from the loan date 消费贷款日期;
-// 5  the table of automatic reminder notices YW_TX.
-inline constexpr int Version = 5;
+// 5  the table of automatic reminder notices YW_TX;
+// 6  the notices' key index leads with the record's serial, so that the
+//    look-up of a due date compares the serial first.
+inline constexpr int Version = 6;
 inline constexpr int RightsLength = 45;
 
 // The largest magnitude a number column takes, and a money column. Money is
@@ -61,6 +63,10 @@ QString vehicleOrderIndexSql(int version = Version);
 
 // The indexes on the reminders' date columns that version 4 added.
 QStringList reminderIndexStatements();
+
+// The unique key of the reminder notices (YW_TX), as the given version made
+// it: kind, serial, date column and due date; from version 6 the serial first.
+QString noticeKeyIndexSql(int version = Version);
 
 // The statements that create one table of tables() with its indexes, empty.
 QStringList tableStatements(const char* table, int version = Version);

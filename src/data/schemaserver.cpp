@@ -159,6 +159,10 @@ QStringList ensureServer(Database& db)
         if (!missing.isEmpty())
             notices << QStringLiteral("数据库中缺少数据表 %1，已建立为空表（表中原有的数据已不存在，如需要请换上备份的数据库）。")
                            .arg(missing.join(QStringLiteral("、")));
+        if (version == 5 && !missing.contains(QStringLiteral("YW_TX"))) {
+            db.exec(QStringLiteral("DROP INDEX IF EXISTS \"ux_YW_TX_notice\""));
+            db.exec(noticeKeyIndexSql());
+        }
         if (!names.contains(QStringLiteral("hb_schema")))
             db.exec(QStringLiteral("CREATE TABLE hb_schema (version integer NOT NULL)"));
         db.exec(QStringLiteral("DELETE FROM hb_schema"));

@@ -301,6 +301,10 @@ QStringList ensure(Database& db, const Inspection& found)
                 notices << tightenChecks(db);
             if (from < 4)
                 remindDates(db);
+            if (from == 5) {
+                run(db, QStringLiteral("DROP INDEX IF EXISTS \"ux_YW_TX_notice\""));
+                run(db, noticeKeyIndexSql());
+            }
             // Tables added by a later version, made as the current version
             // makes them (after the rebuilds above, which they need not).
             for (const TableDef& table : tables())

@@ -1,6 +1,7 @@
 #include "reminders/noticestore.h"
 
 #include "data/database.h"
+#include "data/display.h"
 #include "data/query.h"
 #include "data/statement.h"
 #include "reminders/reminderkinds.h"
@@ -8,10 +9,7 @@
 #include "reminders/remindsettings.h"
 #include "util/pub.h"
 
-#include <QSet>
-
 #include <algorithm>
-#include <optional>
 
 namespace hb {
 
@@ -47,10 +45,9 @@ QString NoticeStore::dueSql(const ReminderKind& kind)
 
 namespace {
 
-// The due rows with at least one due date no notice covers: each tested
-// date's range, found through its index, then one probe of the notices' key
-// per due date, so that a run with nothing new reads no notice rows.
-QString unnoticedSql(const ReminderKind& kind)
+// Per tested date: in the kind's range and covered by no notice, found by one
+// probe of the notices' key.
+QStringList newDateTerms(const ReminderKind& kind)
 {
     QStringList terms;
     for (const TestedDate& d : kind.tested) {
@@ -58,7 +55,22 @@ QString unnoticedSql(const ReminderKind& kind)
                                 "and t.档案序列号=%5.序列号 and t.日期项='%1' and t.到期日期=%5.%1))")
                      .arg(d.column, d.low, d.high, kind.id(), kind.table);
     }
-    return QStringLiteral("select %1 from %2 where %3").arg(dueFields(kind), kind.table, terms.join(QStringLiteral(" or ")));
+    return terms;
+}
+
+// The due rows with at least one due date no notice covers: each tested
+// date's range, found through its index, then a probe per due date, so that
+// a run with nothing new reads no notice rows and gets no row back. After
+// the columns of dueSql, each row says per tested date whether that date is
+// new (1) or not (0): only the rows returned are probed again for it.
+QString unnoticedSql(const ReminderKind& kind)
+{
+    const QStringList terms = newDateTerms(kind);
+    QStringList flags;
+    for (const QString& term : terms)
+        flags << QStringLiteral("case when %1 then 1 else 0 end").arg(term);
+    return QStringLiteral("select %1,%2 from %3 where %4")
+        .arg(dueFields(kind), flags.join(u','), kind.table, terms.join(QStringLiteral(" or ")));
 }
 
 void bindKeys(data::Query& q, const DueNotice& n)
@@ -73,7 +85,7 @@ QString DueNotice::datesText() const
 {
     QStringList texts;
     for (const auto& d : dates) {
-        const QString t = d.second.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString t = data::display::date(d.second);
         if (!texts.contains(t))
             texts << t;
     }
@@ -87,35 +99,12 @@ QString NoticeStore::interruptedState() { return QStringLiteral("未知（发送
 
 NoticeStore::NoticeStore(data::Database& db) : db_(db) {}
 
-namespace {
-
-QString noticeKey(const QString& serial, const QString& column, const QString& date)
-{
-    return serial + QChar(0x1f) + column + QChar(0x1f) + date;
-}
-
-// The due dates of a kind already noticed, from low on, as keys.
-QSet<QString> noticedKeys(data::Database& db, const QString& kindId, const QString& low)
-{
-    const QString sql = QStringLiteral("select 档案序列号,日期项,到期日期 from YW_TX where 种类=?1 and 到期日期>=?2");
-    data::Statement st = data::Statement::reused(db, sql);
-    st.bind(1, kindId);
-    st.bind(2, low);
-    QSet<QString> keys;
-    while (st.step())
-        keys.insert(noticeKey(st.text(0), st.text(1), st.text(2)));
-    st.keep(sql);
-    return keys;
-}
-
-} // namespace
-
 DuePlan NoticeStore::due(const RemindSettings& settings, const QDate& today, const QString& company,
                          const QStringList& onlyKinds) const
 {
-    // A run that finds nothing new reads every due row of nine kinds: the
-    // rows are stepped through the engine and dates compared as the texts
-    // they are stored as, without a value object per cell.
+    // A run that finds nothing new steps through every due row of nine kinds
+    // inside the engine and gets none back: only the rows with a new due
+    // date (or a number that is skipped) are read into the program.
     DuePlan plan;
     const QString dateFormat = QStringLiteral("yyyy-MM-dd");
     for (const ReminderKind& kind : reminderKinds()) {
@@ -129,7 +118,6 @@ DuePlan NoticeStore::due(const RemindSettings& settings, const QDate& today, con
             continue;
         const QString low = today.addDays(-365).toString(dateFormat);
         const QString high = today.addDays(ks->leadDays).toString(dateFormat);
-        std::optional<QSet<QString>> noticed; // read once a row comes back
 
         const QString sql = unnoticedSql(kind);
         data::Statement st = data::Statement::reused(db_, sql);
@@ -140,28 +128,19 @@ DuePlan NoticeStore::due(const RemindSettings& settings, const QDate& today, con
                 isLow = isLow || name.compare(d.low, Qt::CaseInsensitive) == 0;
             st.bind(i, isLow ? low : high);
         }
-        const int first = 4;
+        const int firstDate = 4;
+        const int firstFlag = firstDate + int(kind.tested.size());
         while (st.step()) {
-            const QString serial = st.text(0);
             QList<QPair<QString, QDate>> dates;
-            for (int t = 0; t < kind.tested.size(); ++t) {
-                if (st.isNull(first + t))
-                    continue;
-                const QString date = st.text(first + t);
-                if (date < low || date > high)
-                    continue;
-                if (!noticed)
-                    noticed = noticedKeys(db_, id, low);
-                if (noticed->contains(noticeKey(serial, kind.tested[t].column, date)))
-                    continue;
-                dates << qMakePair(kind.tested[t].column, QDate::fromString(date, dateFormat));
-            }
+            for (int t = 0; t < kind.tested.size(); ++t)
+                if (st.int64(firstFlag + t) != 0)
+                    dates << qMakePair(kind.tested[t].column, data::display::parseDate(st.text(firstDate + t)));
             if (dates.isEmpty())
                 continue;
             DueNotice n;
             n.kind = &kind;
             n.kindId = id;
-            n.serial = serial;
+            n.serial = st.text(0);
             n.dates = dates;
             std::sort(n.dates.begin(), n.dates.end(), [](const auto& a, const auto& b) {
                 return a.second != b.second ? a.second < b.second : a.first < b.first;

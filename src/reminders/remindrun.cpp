@@ -28,11 +28,19 @@ QString stamp(const QDateTime& at)
 class RunLog {
 public:
     explicit RunLog(const QString& path) : file_(path) {}
-    void line(const QDateTime& at, const QString& text)
+    void line(const QDateTime& at, const QString& text) { lines(at, {text}); }
+    // Several lines of one moment in one write.
+    void lines(const QDateTime& at, const QStringList& texts)
     {
+        if (texts.isEmpty())
+            return;
         if (!file_.isOpen() && !file_.open(QIODevice::Append | QIODevice::Text))
             return; // the run goes on; its lines are printed all the same
-        file_.write((stamp(at) + u' ' + text + u'\n').toUtf8());
+        const QString prefix = stamp(at) + u' ';
+        QString all;
+        for (const QString& text : texts)
+            all += prefix + text + u'\n';
+        file_.write(all.toUtf8());
         file_.flush();
     }
 
@@ -130,11 +138,12 @@ Outcome run(TDM& dm, const Options& options)
             log.line(now, QStringLiteral("上次运行在发送时中断，%1 条提醒的结果未知，不再自动重发").arg(settled));
     }
     const DuePlan plan = store.due(settings, now.date(), dm.state().companyName, options.kinds);
-    for (const DueNotice& n : plan.skipped) {
-        out.lines << QStringLiteral("跳过（手机号不是 11 位数字）：") + noticeLine(n);
-        if (!options.dryRun)
-            log.line(now, QStringLiteral("跳过（手机号不是 11 位数字）：") + noticeLine(n));
-    }
+    QStringList skipped;
+    for (const DueNotice& n : plan.skipped)
+        skipped << QStringLiteral("跳过（手机号不是 11 位数字）：") + noticeLine(n);
+    out.lines << skipped;
+    if (!options.dryRun)
+        log.lines(now, skipped);
     if (options.dryRun) {
         for (const DueNotice& n : plan.send)
             out.lines << QStringLiteral("将发送：") + noticeLine(n) + QStringLiteral("：") + n.message;

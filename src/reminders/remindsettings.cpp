@@ -173,9 +173,10 @@ QString fill(const QString& text, const MessageFields& f)
     const QString values[] = {f.plate, f.name, f.dates, f.kind, f.company};
     QString out;
     qsizetype i = 0;
+    out.reserve(text.size() + 32);
     while (i < text.size()) {
         bool matched = false;
-        for (qsizetype k = 0; k < names.size(); ++k) {
+        for (qsizetype k = 0; k < names.size() && text[i] == u'{'; ++k) { // every field begins with "{"
             if (QStringView(text).mid(i).startsWith(names[k])) {
                 out += values[k];
                 i += names[k].size();

@@ -417,6 +417,55 @@ private slots:
             QCOMPARE(data::display::text(value), text);
     }
 
+    // Stored date texts read back: only real calendar days in the stored
+    // form give a date.
+    void parsedDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("a day") << "2026-12-13" << QDate(2026, 12, 13);
+        QTest::newRow("leap day") << "2024-02-29" << QDate(2024, 2, 29);
+        QTest::newRow("no leap day") << "2023-02-29" << QDate();
+        QTest::newRow("month 13") << "2024-13-01" << QDate();
+        QTest::newRow("day 0") << "2024-01-00" << QDate();
+        QTest::newRow("year 0") << "0000-01-01" << QDate();
+        QTest::newRow("first year") << "0001-01-01" << QDate(1, 1, 1);
+        QTest::newRow("single digits") << "2024-1-1" << QDate();
+        QTest::newRow("letters") << "2024-0a-01" << QDate();
+        QTest::newRow("full-width digits") << QStringLiteral("２０２４-０１-０１") << QDate();
+        QTest::newRow("slashes") << "2024/01/01" << QDate();
+        QTest::newRow("trailing blank") << "2024-01-01 " << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void parsedDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(data::display::parseDate(text), date);
+        QCOMPARE(data::display::parseDate(text), QDate::fromString(text, data::display::DateFormat));
+        if (date.isValid())
+            QCOMPARE(data::display::date(date), text);
+    }
+
+    // Dates written as stored: four-digit years digit by digit, any other
+    // as the format writes it.
+    void writtenDates_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("a day") << QDate(2026, 12, 3);
+        QTest::newRow("first day") << QDate(1, 1, 1);
+        QTest::newRow("year 999") << QDate(999, 10, 31);
+        QTest::newRow("last day of year 9999") << QDate(9999, 12, 31);
+        QTest::newRow("year 10000") << QDate(10000, 1, 1);
+        QTest::newRow("before year 1") << QDate(-5, 6, 7);
+        QTest::newRow("invalid") << QDate();
+    }
+    void writtenDates()
+    {
+        QFETCH(QDate, date);
+        QCOMPARE(data::display::date(date), date.toString(data::display::DateFormat));
+    }
+
     // A statement is kept prepared for its next run: the next run still
     // reads what is stored then, with the values bound then, sees a column
     // added meanwhile, and two queries of one statement read their own rows.

@@ -101,6 +101,37 @@ private slots:
         QCOMPARE(rows(db, "SELECT 姓名 FROM carinfo"), QStringList{"张三"});
     }
 
+    // Version 5 keyed the notices kind first: the upgrade keys them serial
+    // first, keeps every notice, and the key still refuses a second notice
+    // of one due date.
+    void noticeKeyLeadsWithTheSerial()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("DB.mdb"));
+        const QString notice = QStringLiteral("INSERT INTO YW_TX (序列号, 种类, 档案序列号, 日期项, 到期日期, 状态) "
+                                              "VALUES ('%1', 'cx1', '261212ABCD', '行车证年审日期', '2026-12-20', '已发送')");
+        makeRawDatabase(file, data::schema::createStatements(5) + QStringList{notice.arg(QStringLiteral("N1"))});
+        const QStringList key = {"档案序列号", "种类", "日期项", "到期日期"};
+        {
+            sqlite3* raw = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &raw);
+            QCOMPARE(sqlRows(raw, "SELECT name FROM pragma_index_info('ux_YW_TX_notice')"),
+                     (QStringList{"种类", "档案序列号", "日期项", "到期日期"}));
+            sqlite3_close(raw);
+        }
+        data::Database db;
+        db.open(file);
+        QCOMPARE(rows(db, "PRAGMA user_version"), QStringList{QString::number(data::schema::Version)});
+        QCOMPARE(rows(db, "SELECT name FROM pragma_index_info('ux_YW_TX_notice')"), key);
+        QCOMPARE(rows(db, "SELECT 序列号 FROM YW_TX"), QStringList{"N1"});
+        QVERIFY_THROWS_EXCEPTION(data::DataError, db.exec(notice.arg(QStringLiteral("N2"))));
+
+        QTemporaryDir fresh;
+        data::Database made;
+        made.open(fresh.filePath(QStringLiteral("DB.mdb")));
+        QCOMPARE(rows(made, "SELECT name FROM pragma_index_info('ux_YW_TX_notice')"), key);
+    }
+
     void checksRefuseWhatAColumnCannotHold_data()
     {
         QTest::addColumn<QString>("table");

@@ -164,6 +164,26 @@ private slots:
         QCOMPARE(notices(), 2);
     }
 
+    // A second date of a kind that falls due after the first was texted goes
+    // out alone: the message names only the new date, and a run after it
+    // finds nothing new.
+    void laterDateOfOneKindTextedAlone()
+    {
+        addVehicle("AA1", "13900000001", QDate(1900, 1, 1), Today.addDays(2));
+        QCOMPARE(runOnce().exit, int(remind::Done));
+        QCOMPARE(gw->requests.size(), 1);
+        fx->exec(QStringLiteral("update carinfo set 货物险到期='%1'").arg(Today.addDays(4).toString("yyyy-MM-dd")));
+        QCOMPARE(runOnce().exit, int(remind::Done));
+        QCOMPARE(gw->requests.size(), 2);
+        const QString content = FakeGateway::query(gw->requests.last()).value("content");
+        QVERIFY2(content.contains(Today.addDays(4).toString("yyyy-MM-dd")), qPrintable(content));
+        QVERIFY2(!content.contains(Today.addDays(2).toString("yyyy-MM-dd")), qPrintable(content));
+        QCOMPARE(notices(NoticeStore::sentState()), 2);
+        const remind::Outcome again = runOnce();
+        QCOMPARE(gw->requests.size(), 2);
+        QVERIFY(again.lines.last().startsWith(QStringLiteral("没有需要发送")));
+    }
+
     void numbersThatAreNotElevenDigitsAreSkipped_data()
     {
         QTest::addColumn<QString>("mobile");
