@@ -2,10 +2,18 @@
 // photos and once with three photos of about 30 KB per vehicle, against the
 // same selects run through the sqlite3 library directly.
 //
-//   bench_vehicle_list [vehicles=20000] [work folder=/tmp]
+//   bench_vehicle_list [vehicles=20000] [work folder=/tmp] [--server]
+//
+// --server: the same lists also on the database server that HB_TEST_PG_SERVER,
+// _DATABASE, _USER and _PASS name (the environment scripts/pg-test-server
+// writes), against the same statements run through libpq. The server's
+// tables are emptied and refilled: use a throw-away server.
 #include "data/database.h"
 #include "data/dialect.h"
+#include "data/pgdialect.h"
 #include "data/query.h"
+#include "data/serverinfo.h"
+#include "data/tablecopy.h"
 #include "demodata.h"
 #include "vehicles/carlist.h"
 #include "widgets/datagrid.h"
@@ -19,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <functional>
+#include <libpq-fe.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -139,6 +148,31 @@ int floorSelect(const QString& file, QString sql, const QString& search)
     return sink == -1 ? -1 : rows;
 }
 
+// The server's floor: the statement as the server reads it, run through
+// libpq, every value but the pictures read.
+int floorServerSelect(pg_conn* connection, const QString& columns, QString sql, const QString& search)
+{
+    sql.replace(QStringLiteral("select * from carinfo"), QStringLiteral("select %1 from carinfo").arg(columns));
+    QStringList names;
+    const QByteArray text = dialect::toPostgres(sql, &names).toUtf8();
+    const QByteArray pattern = (QStringLiteral("%") + search + QStringLiteral("%")).toUtf8();
+    std::vector<const char*> values(size_t(names.size()), pattern.constData());
+    PGresult* r = PQexecParams(connection, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        out << "floor: " << PQresultErrorMessage(r) << "\n";
+        PQclear(r);
+        return -1;
+    }
+    const int rows = PQntuples(r);
+    const int n = PQnfields(r);
+    qint64 sink = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < n; ++c)
+            sink += PQgetisnull(r, row, c) ? 0 : PQgetlength(r, row, c) + (PQgetvalue(r, row, c)[0] != 0 ? 1 : 0);
+    PQclear(r);
+    return sink == -1 ? -1 : rows;
+}
+
 // Our layers: the list query loaded as the window loads it, shown by a grid.
 int openList(data::Query& query, carlist::Statement statement, const QString& search)
 {
@@ -155,11 +189,12 @@ struct Figures {
     Measure floorOpen, ourOpen, floorSearch, ourSearch, floorSort, ourSort;
 };
 
-Figures run(const QString& file)
+// The floor's select of the list's statement with the search word.
+using FloorSelect = std::function<int(const QString& sql, const QString& search)>;
+
+Figures run(data::Database& db, const FloorSelect& floorSelect)
 {
     Figures f;
-    data::Database db;
-    db.open(file);
     data::Query query(db);
     DataGrid grid;
     grid.setQuery(&query);
@@ -178,9 +213,9 @@ Figures run(const QString& file)
     const int runs = 5;
     const auto nothing = [] {};
     const auto closeList = [&] { query.close(); };
-    f.floorOpen = measure(runs, nothing, [&] { return floorSelect(file, sqliteText(carlist::Statement::Basic), QString()); });
+    f.floorOpen = measure(runs, nothing, [&] { return floorSelect(sqliteText(carlist::Statement::Basic), QString()); });
     f.ourOpen = measure(runs, closeList, [&] { return openList(query, carlist::Statement::Basic, QString()); });
-    f.floorSearch = measure(runs, nothing, [&] { return floorSelect(file, sqliteText(carlist::Statement::Search), word); });
+    f.floorSearch = measure(runs, nothing, [&] { return floorSelect(sqliteText(carlist::Statement::Search), word); });
     f.ourSearch = measure(runs, closeList, [&] { return openList(query, carlist::Statement::Search, word); });
     // A click on the 姓名 heading sorts the open list in pinyin order; the
     // floor is SQLite ordering by the name's bytes.
@@ -189,7 +224,7 @@ Figures run(const QString& file)
         ++nameColumn;
     carlist::load(query, carlist::Statement::Basic);
     f.floorSort = measure(runs, nothing, [&] {
-        return floorSelect(file, QStringLiteral("select * from carinfo order by 姓名"), QString());
+        return floorSelect(QStringLiteral("select * from carinfo order by 姓名"), QString());
     });
     f.ourSort = measure(runs, nothing, [&] {
         emit grid.view()->horizontalHeader()->sectionClicked(nameColumn);
@@ -222,7 +257,15 @@ int main(int argc, char** argv)
     const int vehicles = argc > 1 ? atoi(argv[1]) : 20000;
     QTemporaryDir work(QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath()).filePath(QStringLiteral("hbbench-XXXXXX")));
 
+    const bool onServer = QCoreApplication::arguments().contains(QStringLiteral("--server"));
+    data::ServerInfo server{qEnvironmentVariable("HB_TEST_PG_SERVER"), qEnvironmentVariable("HB_TEST_PG_DATABASE"),
+                            qEnvironmentVariable("HB_TEST_PG_USER"), qEnvironmentVariable("HB_TEST_PG_PASS")};
+    if (onServer && !server.isSet()) {
+        out << "--server: HB_TEST_PG_SERVER names no server\n";
+        return 2;
+    }
     Figures figures[2];
+    Figures serverFigures[2];
     for (int withPhotos = 0; withPhotos < 2; ++withPhotos) {
         const QString file = work.filePath(withPhotos ? QStringLiteral("photos.mdb") : QStringLiteral("plain.mdb"));
         {
@@ -241,11 +284,43 @@ int main(int argc, char** argv)
                        .arg(t.elapsed() / 1000.0, 0, 'f', 1);
             out.flush();
         }
-        figures[withPhotos] = run(file);
-        print(withPhotos ? "open (photos)" : "open", figures[withPhotos].floorOpen, figures[withPhotos].ourOpen);
-        print(withPhotos ? "search (photos)" : "search", figures[withPhotos].floorSearch, figures[withPhotos].ourSearch);
-        print(withPhotos ? "sort (photos)" : "sort by name", figures[withPhotos].floorSort, figures[withPhotos].ourSort);
+        const auto printAll = [withPhotos](const Figures& f) {
+            print(withPhotos ? "open (photos)" : "open", f.floorOpen, f.ourOpen);
+            print(withPhotos ? "search (photos)" : "search", f.floorSearch, f.ourSearch);
+            print(withPhotos ? "sort (photos)" : "sort by name", f.floorSort, f.ourSort);
+        };
+        {
+            data::Database db;
+            db.open(file);
+            figures[withPhotos] = run(db, [&file](const QString& sql, const QString& search) { return floorSelect(file, sql, search); });
+            printAll(figures[withPhotos]);
+        }
+        if (onServer) {
+            data::Database db;
+            db.openServer(server);
+            {
+                data::Database from;
+                from.open(file);
+                QElapsedTimer t;
+                t.start();
+                data::copyTables(from, db);
+                out << QStringLiteral("on the server %1 (copied in %2 s):\n").arg(server.label()).arg(t.elapsed() / 1000.0, 0, 'f', 1);
+            }
+            QStringList shown;
+            for (const data::ColumnInfo& c : db.columns(QStringLiteral("carinfo")))
+                if (c.kind != data::ColumnKind::Image)
+                    shown << QLatin1Char('"') + c.name + QLatin1Char('"');
+            const data::PgConnectionHandle floorConnection = data::connectServer(server);
+            serverFigures[withPhotos] = run(db, [&](const QString& sql, const QString& search) {
+                return floorServerSelect(floorConnection.get(), shown.join(QLatin1Char(',')), sql, search);
+            });
+            printAll(serverFigures[withPhotos]);
+        }
     }
+    if (onServer)
+        out << QStringLiteral("on the server, with photos / without: open time %1, held memory %2\n")
+                   .arg(serverFigures[1].ourOpen.ms / serverFigures[0].ourOpen.ms, 0, 'f', 2)
+                   .arg(serverFigures[1].ourOpen.heldMB / std::max(0.1, serverFigures[0].ourOpen.heldMB), 0, 'f', 2);
     out << QStringLiteral("with photos / without: open time %1, open peak memory %2, held memory %3, search time %4\n")
                .arg(figures[1].ourOpen.ms / figures[0].ourOpen.ms, 0, 'f', 2)
                .arg(figures[1].ourOpen.peakMB / std::max(0.1, figures[0].ourOpen.peakMB), 0, 'f', 2)

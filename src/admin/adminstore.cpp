@@ -7,6 +7,7 @@
 #include "data/query.h"
 #include "data/schema.h"
 #include "data/statement.h"
+#include "data/tablecopy.h"
 #include "legacy/runner.h"
 #include "platform/fileops.h"
 #include "util/pub.h"
@@ -423,6 +424,32 @@ QString AdminStore::restoreAccess(const QString& file, const Progress& progress)
     return restore(imported, progress);
 }
 
+void AdminStore::restoreIntoServer(const QString& temp, const Progress& progress, const std::function<void()>& dropBackup)
+{
+    // The checked copy of the file replaces the server's data in one
+    // transaction: all of it or, on any failure, none.
+    struct Remove {
+        QString path;
+        ~Remove()
+        {
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+        }
+    } const removeTemp{temp};
+    try {
+        data::Database from;
+        from.open(temp);
+        data::copyTables(from, db(), progress);
+    } catch (const Cancelled&) {
+        dropBackup();
+        throw Cancelled(QStringLiteral("已取消恢复，当前数据保持原样。"));
+    } catch (const hb::Error& e) {
+        dropBackup();
+        throw data::DataError(QStringLiteral("恢复到数据库服务器失败：%1\n没有恢复，当前数据保持原样。").arg(e.text()));
+    }
+    db().forgetSchema();
+}
+
 QString AdminStore::restore(const QString& file, const Progress& progress)
 {
     const QString current = dm_.filePath(QStringLiteral("DB.mdb"));
@@ -430,7 +457,7 @@ QString AdminStore::restore(const QString& file, const Progress& progress)
     const QString notRestored = QStringLiteral("\n没有恢复，当前数据保持原样。");
     if (platform::fileKind(file.toUtf8().toStdString()) != platform::FileKind::Regular)
         throw data::DataError(QStringLiteral("找不到文件 %1。").arg(shown));
-    if (QFileInfo(file).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
+    if (!db().isServer() && QFileInfo(file).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
         throw data::DataError(QStringLiteral("所选文件就是当前使用的数据库，不能用它恢复。"));
     if (legacy::isAccessFile(file))
         return restoreAccess(file, progress);
@@ -484,6 +511,10 @@ QString AdminStore::restore(const QString& file, const Progress& progress)
         throw data::DataError(QStringLiteral("无法把所选文件 %1 复制到程序文件夹：%2。").arg(shown, e.text()) + notRestored);
     }
     candidate.reset();
+    if (db().isServer()) {
+        restoreIntoServer(temp, progress, dropBackup);
+        return copy;
+    }
 
     db().close();
     // A journal beside DB.mdb belongs to the file it replaces: it goes with

@@ -2,6 +2,7 @@
 #include "util/progress.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace hb {
@@ -84,6 +85,8 @@ public:
     // without writing to it (read-only, its write-ahead log included); the
     // current data is backed up; the file is copied beside DB.mdb, synced,
     // and renamed over it. Works also when start-up could not open DB.mdb.
+    // On a database server the checked copy replaces the server's data
+    // instead, in one transaction.
     // Throws with the reason, naming the chosen file, and leaves the current
     // data in place on any failure. Gives the backup's path.
     QString restore(const QString& file, const Progress& progress = {});
@@ -97,6 +100,7 @@ public:
 private:
     data::Database& db() const;
     QString restoreAccess(const QString& file, const Progress& progress);
+    void restoreIntoServer(const QString& temp, const Progress& progress, const std::function<void()>& dropBackup);
     TDM& dm_;
     QString importTool_;
 };

@@ -13,8 +13,11 @@ const char* const Task = "bh=10000";
 void markNumberingReset(data::Database& db)
 {
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS HB_PENDING (任务 TEXT PRIMARY KEY)"));
-    data::Statement st(db, QStringLiteral("INSERT OR IGNORE INTO HB_PENDING (任务) VALUES (?)"));
+    // once only, in words both engines know
+    data::Statement st(db, QStringLiteral("INSERT INTO HB_PENDING (任务) SELECT CAST(? AS TEXT) "
+                                          "WHERE NOT EXISTS (SELECT 1 FROM HB_PENDING WHERE 任务 = ?)"));
     st.bind(1, QString::fromLatin1(Task));
+    st.bind(2, QString::fromLatin1(Task));
     st.run();
 }
 

@@ -270,8 +270,10 @@ void Database::giveWay()
 ProgressScope::ProgressScope(Database& db, std::function<bool()> keepGoing) : db_(db), keepGoing_(std::move(keepGoing))
 {
     ++db_.busy_;
-    if (db_.isServer())
-        return; // the server runs the statement; it is not stopped halfway
+    if (db_.isServer()) {
+        db_.serverKeepGoing_ = keepGoing_;
+        return;
+    }
     sqlite3_progress_handler(db_.handle(), 4000, [](void* self) {
         auto* scope = static_cast<ProgressScope*>(self);
         return scope->keepGoing_() ? 0 : 1;
@@ -282,6 +284,7 @@ ProgressScope::~ProgressScope()
 {
     if (db_.isOpen() && !db_.isServer())
         sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    db_.serverKeepGoing_ = nullptr;
     --db_.busy_;
 }
 

@@ -159,6 +159,10 @@ private:
     bool markerWritten_ = false;
     bool uncleanEnd_ = false;
     int busy_ = 0;
+    // On the server: asked while a statement runs under a ProgressScope;
+    // false cancels the statement.
+    std::function<bool()> serverKeepGoing_;
+    friend class PgStatement;
     std::function<void()> giveWay_;
     QStringList notices_;
     QHash<QString, QList<ColumnInfo>> columnCache_;

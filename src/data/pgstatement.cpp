@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QThread>
 #include <libpq-fe.h>
 
 namespace hb {
@@ -104,9 +105,16 @@ void PgStatement::bind(int i, const QVariant& v)
         bindText(i, QByteArray::number(v.toLongLong()));
         paramTypes_[size_t(i - 1)] = Int8Oid;
         break;
-    default:
-        bindText(i, v.toString().toUtf8());
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        // The server's texts end at a NUL character: refused, never cut.
+        if (text.contains('\0'))
+            throw DataError(QStringLiteral("参数“%1”的文字中含有空字符（编码为 0 的字符），数据库服务器不能保存，请删去后再保存。")
+                                .arg(parameterName(i).isEmpty() ? QString::number(i) : parameterName(i)),
+                            true);
+        bindText(i, text);
         break;
+    }
     }
 }
 
@@ -119,8 +127,39 @@ void PgStatement::run()
         lengths[k] = int(values_[k].size());
         formats[k] = isBytes_[k] ? 1 : 0;
     }
-    result_.reset(PQexecParams(db_->server(), server_.constData(), int(values.size()), paramTypes_.data(), values.data(),
-                               lengths.data(), formats.data(), 0));
+    pg_conn* connection = db_->server();
+    if (!db_->serverKeepGoing_) {
+        result_.reset(PQexecParams(connection, server_.constData(), int(values.size()), paramTypes_.data(), values.data(),
+                                   lengths.data(), formats.data(), 0));
+    } else {
+        // Someone may stop the statement (the SQL console's "停止"): it
+        // runs while the question is asked now and then, and a stop
+        // cancels it on the server.
+        if (!PQsendQueryParams(connection, server_.constData(), int(values.size()), paramTypes_.data(), values.data(),
+                               lengths.data(), formats.data(), 0))
+            db_->checkResult(nullptr);
+        bool cancelled = false;
+        while (PQconsumeInput(connection) && PQisBusy(connection)) {
+            if (!cancelled && !db_->serverKeepGoing_()) {
+                cancelled = true;
+                if (PGcancel* cancel = PQgetCancel(connection)) {
+                    char why[256];
+                    PQcancel(cancel, why, sizeof why);
+                    PQfreeCancel(cancel);
+                }
+            }
+            QThread::msleep(5);
+        }
+        // The first result that failed, else the last.
+        result_.reset();
+        while (PGresult* r = PQgetResult(connection)) {
+            const bool failed = PQresultStatus(r) == PGRES_FATAL_ERROR;
+            if (!result_ || (failed && PQresultStatus(result_.get()) != PGRES_FATAL_ERROR))
+                result_.reset(r);
+            else
+                PQclear(r);
+        }
+    }
     db_->checkResult(result_.get());
     ran_ = true;
     row_ = -1;

@@ -169,8 +169,11 @@ QString ReminderKind::selectSql() const
     // the order). Otherwise the planner walks the whole table in the order of
     // that index, a lookup per vehicle, instead of finding the due rows
     // through the date indexes: several times slower on a large archive.
+    // Empty dates come last in a latest-first order and first otherwise, on
+    // either engine (the server would put them the other way round).
     if (!orderBy.isEmpty())
-        sql += QStringLiteral(" order by +") + orderBy;
+        sql += QStringLiteral(" order by +") + orderBy
+               + (orderBy.endsWith(QStringLiteral(" desc")) ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first"));
     return sql;
 }
 

@@ -3,6 +3,7 @@
 // left in the database, config.ini and the backup folder.
 #include "admin/adminstore.h"
 #include "fixture.h"
+#include "testserver.h"
 #include "shell/commands.h"
 
 #include <QDir>
@@ -149,6 +150,8 @@ private slots:
     {
         QFETCH(QByteArray, damaged);
         QFETCH(QByteArray, journal);
+        if (test::onServer())
+            QSKIP("a damaged database file is a matter of the embedded engine");
         const QString day = fx->file(QStringLiteral("day.mdb"));
         QVERIFY(QFile::copy(AdminStore(fx->dm()).backup(), day));
         QDir(fx->file(QStringLiteral("备份"))).removeRecursively();

@@ -321,6 +321,8 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
+        if (test::onServer() && content.isEmpty())
+            QSKIP("on the server the folder's DB.mdb is not the database in use");
         fx->exec(QStringLiteral("insert into carinfo (序列号,编号) values ('KEEP',10005)"));
         QString file = fx->file(QStringLiteral("old.mdb"));
         if (content.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "admin/useraed_fr.h"
 #include "controls.h"
 #include "fixture.h"
+#include "testserver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -82,10 +83,12 @@ private slots:
     // a serial of its own.
     void newSerialsNeverRepeat()
     {
-        fx->exec(QStringLiteral(
-            "with recursive l(c) as (select 78 union all select c+1 from l where c<90), "
-            "m(c) as (select 65 union all select c+1 from m where c<90) "
-            "insert into USERS (序列号,助记码,姓名) select char(a.c,b.c,d.c),'t','t' from l a, m b, m d"));
+        const QString letters = test::onServer() ? QStringLiteral("chr(a.c)||chr(b.c)||chr(d.c)")
+                                                 : QStringLiteral("char(a.c,b.c,d.c)");
+        fx->exec(QStringLiteral("with recursive l(c) as (select 78 union all select c+1 from l where c<90), "
+                                "m(c) as (select 65 union all select c+1 from m where c<90) "
+                                "insert into USERS (序列号,助记码,姓名) select %1,'t','t' from l a, m b, m d")
+                     .arg(letters));
         const int before = fx->count(QStringLiteral("USERS"));
         QCOMPARE(before, 13 * 26 * 26 + 2);
         AdminStore store(fx->dm());

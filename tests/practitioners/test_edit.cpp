@@ -111,7 +111,8 @@ private slots:
         if (test::onServer()) {
             // Several PCs: a row changed since the window read it is not
             // saved over; the user opens it again.
-            QCOMPARE(driver.lastText(), QStringLiteral("该记录已被其他用户修改，请重新打开后再修改。"));
+            QVERIFY2(driver.lastText().startsWith(QStringLiteral("该记录已被其他用户修改，请重新打开后再修改。")),
+                     qPrintable(driver.lastText()));
             QCOMPARE(stored("车序列号 || '/' || 所驾车号"), QStringLiteral("S9/冀C99999"));
             return;
         }

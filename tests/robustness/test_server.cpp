@@ -11,7 +11,9 @@
 #include "util/pub.h"
 #include "vehicles/vehiclestore.h"
 
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
@@ -200,6 +202,45 @@ private slots:
         QCOMPARE(fx->count(QStringLiteral("DM_ZD")), before);
         fx->exec(QStringLiteral("insert into DM_ZD (类别,名称) values ('车型','冷藏')"));
         QCOMPARE(fx->count(QStringLiteral("DM_ZD")), before + 1);
+    }
+
+    // An office moves to the server: its DB.mdb is copied into the empty
+    // server database by the import tool, every row with its values; a
+    // second import into the database that now holds data is refused and
+    // changes nothing.
+    void embeddedDatabaseMovedToTheServer()
+    {
+        QTemporaryDir office;
+        {
+            data::Database file;
+            file.open(office.filePath(QStringLiteral("DB.mdb")));
+            file.exec(QStringLiteral("insert into carinfo (序列号,编号,车号,挂靠费,挂靠到期,照片1) "
+                                     "values ('S1',10001,'冀A00001',1234.5678,'2027-01-31',x'FFD8FFE0')"));
+            file.exec(QStringLiteral("insert into DM_CWGL (序列号,车号,应收金额,已收金额,未收金额) values ('A1','冀A00001',100,30,70)"));
+            file.exec(QStringLiteral("insert into DM_SMS (类别,信息) values ('保险到期','请续保')"));
+        }
+        auto import = [&] {
+            QProcess tool;
+            tool.start(QStringLiteral(HB_IMPORT_TOOL), {office.filePath(QStringLiteral("DB.mdb")), fx->dir()});
+            tool.waitForFinished(60000);
+            return qMakePair(tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()));
+        };
+        const auto [code, said] = import();
+        QVERIFY2(code == 0, qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("carinfo：1 行")), qPrintable(said));
+        QCOMPARE(field(fx->dm(), QStringLiteral("select 车号 || '|' || 编号 || '|' || 挂靠到期 || '|' || 挂靠费 from carinfo")),
+                 QStringLiteral("冀A00001|10001|2027-01-31|1234.5678"));
+        QCOMPARE(fx->scalar(QStringLiteral("select 照片1 from carinfo")).toByteArray(), QByteArray::fromHex("FFD8FFE0"));
+        QCOMPARE(fx->scalar(QStringLiteral("select 未收金额 from DM_CWGL")).toDouble(), 70.0);
+        // The server's keys go on after the copied rows.
+        const int texts = fx->count(QStringLiteral("DM_SMS"));
+        fx->exec(QStringLiteral("insert into DM_SMS (类别,信息) values ('年审','请年审')"));
+        QCOMPARE(fx->count(QStringLiteral("DM_SMS")), texts + 1);
+
+        const auto [again, refused] = import();
+        QCOMPARE(again, 1);
+        QVERIFY2(refused.contains(QStringLiteral("只能导入到空的数据库")), qPrintable(refused));
+        QCOMPARE(fx->count(QStringLiteral("carinfo")), 1);
     }
 
     // A server that cannot be used at start-up: a message naming it, and

@@ -118,6 +118,8 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QStringList, names);
         QFETCH(QStringList, texts);
+        if (test::onServer() && sql.contains(QStringLiteral("as \"\"")))
+            QSKIP("the server refuses an empty name in its own words");
         Query q(db());
         q.setSql(sql);
         q.open();
@@ -169,6 +171,17 @@ private slots:
         Query ins(db());
         ins.setSql(QStringLiteral("insert into DM_ZD (类别,名称) values ('参数',:v)"));
         ins.setParam(QStringLiteral("v"), value);
+        if (test::onServer()) {
+            // the server's texts end at a NUL: refused by name, nothing cut
+            try {
+                ins.execute();
+                QFAIL("stored");
+            } catch (const data::DataError& e) {
+                QVERIFY2(e.text().contains(QStringLiteral("空字符")), qPrintable(e.text()));
+            }
+            QCOMPARE(fx->count(QStringLiteral("DM_ZD"), QStringLiteral("类别='参数'")), 0);
+            return;
+        }
         ins.execute();
 
         Query q(db());
@@ -220,7 +233,8 @@ private slots:
 
     void zeroLengthPictureIsNoPicture()
     {
-        fx->exec(QStringLiteral("update carinfo set 照片3=x'' where 序列号='A'"));
+        fx->exec(test::onServer() ? QStringLiteral("update carinfo set 照片3=''::bytea where 序列号='A'")
+                                  : QStringLiteral("update carinfo set 照片3=x'' where 序列号='A'"));
         Query q(db());
         q.setSql(QStringLiteral("select * from carinfo order by 编号"));
         q.open();
@@ -269,7 +283,7 @@ private slots:
         for (const QString& field : {QStringLiteral("吨位"), QStringLiteral("姓名"), QStringLiteral("编号")})
             refused([&] { q.setField(field, value); }, field);
         q.post();
-        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(吨位) from carinfo")).toString(), QStringLiteral("10.0,20.0"));
+        QCOMPARE(fx->scalar(QStringLiteral("select count(distinct 吨位) from carinfo where 吨位 in (10,20)")).toInt(), 2); // unchanged
     }
 
     // Texts typed into a number box that read as no finite number.
@@ -290,7 +304,7 @@ private slots:
         q.edit();
         QVERIFY_THROWS_EXCEPTION(data::DataError, q.setField(QStringLiteral("吨位"), typed));
         q.cancel();
-        QCOMPARE(fx->scalar(QStringLiteral("select group_concat(吨位) from carinfo")).toString(), QStringLiteral("10.0,20.0"));
+        QCOMPARE(fx->scalar(QStringLiteral("select count(distinct 吨位) from carinfo where 吨位 in (10,20)")).toInt(), 2); // unchanged
     }
 };
 

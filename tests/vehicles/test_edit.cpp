@@ -4,6 +4,7 @@
 #include "data/query.h"
 #include "controls.h"
 #include "fixture.h"
+#include "testserver.h"
 #include "vehicles/carfields.h"
 #include "vehicles/carinfo_edit.h"
 #include "vehicles/image_fr.h"
@@ -126,6 +127,18 @@ private slots:
         plate->clear();
         type(plate, QStringLiteral("冀C33333"));
         fx->exec(QStringLiteral("update carinfo set 姓名='别处改的' where 序列号='S2'"));
+        if (test::onServer()) {
+            // Several PCs: the row another user changed since the window
+            // read it is not saved over; that user's change stays.
+            ModalDriver driver;
+            save(&w);
+            QVERIFY2(driver.lastText().startsWith(QStringLiteral("该记录已被其他用户修改，请重新打开后再修改。")),
+                     qPrintable(driver.lastText()));
+            QCOMPARE(column("车号"), QStringLiteral("冀B22222"));
+            QCOMPARE(column("姓名"), QStringLiteral("别处改的"));
+            QVERIFY(fx->logged().isEmpty());
+            return;
+        }
         save(&w);
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(column("车号"), QStringLiteral("冀C33333"));
