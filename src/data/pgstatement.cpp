@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QThread>
+#include <charconv>
 #include <libpq-fe.h>
 
 namespace hb {
@@ -253,16 +254,24 @@ qint64 PgStatement::int64(int i) const
     const char* v = PQgetvalue(result_.get(), row_, i);
     if (types_[size_t(i)] == BoolOid)
         return *v == 't' ? 1 : 0;
-    bool ok = false;
-    const qint64 n = QByteArray::fromRawData(v, int(qstrlen(v))).toLongLong(&ok);
-    return ok ? n : qint64(real(i));
+    const char* end = v + PQgetlength(result_.get(), row_, i);
+    qint64 n = 0;
+    const auto [at, error] = std::from_chars(v, end, n);
+    return error == std::errc() && at == end ? n : qint64(real(i));
 }
 
 double PgStatement::real(int i) const
 {
     if (isNull(i))
         return 0;
-    return QByteArray(PQgetvalue(result_.get(), row_, i)).toDouble();
+    // The server writes numbers in the C form whatever the user's locale.
+    const char* v = PQgetvalue(result_.get(), row_, i);
+    const char* end = v + PQgetlength(result_.get(), row_, i);
+    double d = 0;
+    const auto [at, error] = std::from_chars(v, end, d);
+    if (error == std::errc() && at == end)
+        return d;
+    return QByteArray(v, int(end - v)).toDouble(); // "Infinity", "NaN"
 }
 
 const char* PgStatement::textData(int i, int* length) const
