@@ -74,10 +74,21 @@ public:
     // needs nothing for it, as its transactions take the file's write lock
     // at their start.
     void lock(WriteLock which);
+    // Work that only one copy of the program may do at a time (the scheduled
+    // reminder's run). On the database server: true when this connection
+    // took the lock, which it holds until releaseRunLock() or until the
+    // connection ends (a killed run lets go with it); false when another
+    // connection holds it. The embedded engine: always true (the program
+    // folder's lock file keeps the runs apart there).
+    enum class RunLock : qint64 { Remind = 7340301 };
+    bool tryRunLock(RunLock which);
+    void releaseRunLock(RunLock which);
     // The user logged in on this connection. On the database server the
     // send list (DM_DXB) holds the rows of this operator only.
     void setOperator(const QString& name);
     QString fileName() const { return fileName_; }
+    // The server connected to (empty when embedded).
+    const ServerInfo& serverInfo() const { return serverInfo_; }
     // What the last open() found that the user must be told although the
     // database could be opened: a read-only file, values an upgrade cleared.
     QStringList notices() const { return notices_; }

@@ -5,6 +5,7 @@
 #include "data/pgdialect.h"
 #include "data/pgstatement.h"
 #include "data/schema.h"
+#include "data/statement.h"
 
 #include <libpq-fe.h>
 
@@ -41,6 +42,20 @@ void Database::lock(WriteLock which)
     if (!inTransaction())
         throw DataError(QStringLiteral("内部错误：写锁只能在事务中使用"));
     execOnServer(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(qint64(which)));
+}
+
+bool Database::tryRunLock(RunLock which)
+{
+    if (!isServer())
+        return true;
+    Statement st(*this, QStringLiteral("SELECT CAST(pg_try_advisory_lock(%1) AS INTEGER)").arg(qint64(which)));
+    return st.step() && st.int64(0) == 1;
+}
+
+void Database::releaseRunLock(RunLock which)
+{
+    if (isServer() && PQstatus(pg_.get()) == CONNECTION_OK)
+        execOnServer(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(qint64(which)));
 }
 
 pg_conn* Database::server()

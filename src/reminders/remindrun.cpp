@@ -121,6 +121,28 @@ Outcome run(TDM& dm, const Options& options)
     lock.setStaleLockTime(0); // a killed run's lock is taken over once its process is gone
     if (!lock.tryLock(0))
         return finish(Busy, QStringLiteral("另一次自动提醒正在运行，本次没有发送"));
+    // On a database server the other PCs' schedulers are kept out too.
+    struct RunLock {
+        data::Database& db;
+        bool held = false;
+        ~RunLock()
+        {
+            if (held) {
+                try {
+                    db.releaseRunLock(data::Database::RunLock::Remind);
+                } catch (const Error&) {
+                    // the connection's end lets go of it
+                }
+            }
+        }
+    } runLock{dm.DataBase};
+    try {
+        runLock.held = dm.DataBase.tryRunLock(data::Database::RunLock::Remind);
+    } catch (const Error& e) {
+        return finish(Failed, QStringLiteral("无法使用数据库，没有发送：") + e.text());
+    }
+    if (!runLock.held)
+        return finish(Busy, QStringLiteral("另一台电脑上的自动提醒正在运行，本次没有发送"));
 
     QStringList problems;
     const RemindSettings settings = read(dm.settings(), &problems);

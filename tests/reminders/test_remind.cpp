@@ -6,6 +6,7 @@
 #include "data/query.h"
 #include "fakegateway.h"
 #include "fixture.h"
+#include "testserver.h"
 #include "reminders/noticestore.h"
 #include "reminders/reminderkinds.h"
 #include "reminders/remindrun.h"
@@ -313,7 +314,22 @@ private slots:
         QCOMPARE(out.exit, int(remind::Busy));
         QCOMPARE(gw->requests.size(), 0);
         other.unlock();
-        QCOMPARE(runOnce().exit, int(remind::Done));
+        if (test::onServer()) {
+            // a scheduler on another PC, with a folder of its own, runs on
+            // the same server
+            data::Database otherPc;
+            otherPc.openServer(fx->dm().DataBase.serverInfo());
+            QVERIFY(otherPc.tryRunLock(data::Database::RunLock::Remind));
+            const remind::Outcome busy = runOnce();
+            QCOMPARE(busy.exit, int(remind::Busy));
+            QVERIFY2(busy.lines.join(u'\n').contains(QStringLiteral("另一台电脑")), qPrintable(busy.lines.join(u'\n')));
+            QCOMPARE(gw->requests.size(), 0);
+            otherPc.releaseRunLock(data::Database::RunLock::Remind);
+            QCOMPARE(runOnce().exit, int(remind::Done));
+            QVERIFY(otherPc.tryRunLock(data::Database::RunLock::Remind)); // the run let go of it
+        } else {
+            QCOMPARE(runOnce().exit, int(remind::Done));
+        }
         QCOMPARE(gw->requests.size(), 1);
     }
 
