@@ -452,6 +452,10 @@ ImportReport importAccess(const QString& accessFile, const QString& target, cons
         // Written once, from start to end: the pages are not read back
         // through a memory map (which would hold the whole file resident).
         db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
+        // The new file is thrown away on any failure and synced whole before
+        // it replaces anything: it needs no journal and no syncs of its own.
+        db.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         {
             data::Transaction tx(db);
             for (const auto& def : data::schema::tables())
