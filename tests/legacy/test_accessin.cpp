@@ -1,9 +1,11 @@
 // The two ways an office's Access file comes in from the program: the
 // question at start-up when DB.mdb is an Access file, and "数据恢复" given an
 // Access file. Both run the import tool as a child process; a damaged file
-// leaves the data as it was.
+// leaves the data as it was. On a database server the restore fills the
+// server's tables.
 #include "admin/adminstore.h"
 #include "fixture.h"
+#include "testserver.h"
 #include "jetwriter.h"
 #include "legacy/runner.h"
 #include "shell/accessimport.h"
@@ -88,9 +90,13 @@ private slots:
         f.close();
         ProgramDirFixture fx;
         fx.exec(QStringLiteral("insert into carinfo (序列号,编号,选择,车号) values ('X',1,0,'旧车')"));
-        fx.dm().DataBase.close();
-        const QByteArray before = bytes(fx.file(QStringLiteral("DB.mdb")));
-        fx.dm().DataBase.open(fx.file(QStringLiteral("DB.mdb")));
+        const bool embedded = !test::onServer();
+        QByteArray before;
+        if (embedded) {
+            fx.dm().DataBase.close();
+            before = bytes(fx.file(QStringLiteral("DB.mdb")));
+            fx.dm().DataBase.open(fx.file(QStringLiteral("DB.mdb")));
+        }
         AdminStore store(fx.dm());
         store.setImportTool(QStringLiteral(HB_IMPORT_TOOL));
         try {
@@ -102,8 +108,10 @@ private slots:
         }
         QCOMPARE(fx.scalar(QStringLiteral("select 车号 from carinfo")).toString(), QStringLiteral("旧车"));
         QVERIFY(QDir(fx.dir()).entryList({QStringLiteral("DB.mdb.tmp-*")}).isEmpty());
-        fx.dm().DataBase.close();
-        QCOMPARE(bytes(fx.file(QStringLiteral("DB.mdb"))).size(), before.size());
+        if (embedded) {
+            fx.dm().DataBase.close();
+            QCOMPARE(bytes(fx.file(QStringLiteral("DB.mdb"))).size(), before.size());
+        }
     }
 
     void startUpAsksToImport_data()
