@@ -61,15 +61,20 @@ Floor::~Floor()
     sqlite3_close(db_);
 }
 
+QString replaceSelectList(const QString& sql, const QString& columns)
+{
+    if (columns.isEmpty())
+        return sql;
+    const int from = int(sql.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive));
+    const int select = int(sql.indexOf(QStringLiteral("select "), 0, Qt::CaseInsensitive));
+    if (select >= 0 && from > select)
+        return sql.left(select) + QStringLiteral("select ") + columns + sql.mid(from);
+    return sql;
+}
+
 int Floor::run(QString sql, const QString& columns, const QHash<QString, QString>& params)
 {
-    sql = dialect::translate(sql);
-    if (!columns.isEmpty()) {
-        const int from = int(sql.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive));
-        const int select = int(sql.indexOf(QStringLiteral("select "), 0, Qt::CaseInsensitive));
-        if (select >= 0 && from > select)
-            sql = sql.left(select) + QStringLiteral("select ") + columns + sql.mid(from);
-    }
+    sql = replaceSelectList(dialect::translate(sql), columns);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
         QTextStream(stdout) << "floor: " << sqlite3_errmsg(db_) << "\n";

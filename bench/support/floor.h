@@ -48,6 +48,14 @@ private:
     qint64 sink_ = 0;
 };
 
+// sql with its select list (what stands between the leading "select" and the
+// first "from") replaced by columns; sql itself when columns is empty.
+QString replaceSelectList(const QString& sql, const QString& columns);
+
+// A floor's run of a statement, with the columns and parameters of
+// Floor::run: the embedded one or the server's (server.h).
+using FloorRun = std::function<int(const QString& sql, const QString& columns, const QHash<QString, QString>& params)>;
+
 // "what  rows N | floor x ms | ours y ms | ratio r"
 void print(QTextStream& out, const QString& what, int rows, double floorMs, double oursMs);
 
