@@ -88,8 +88,9 @@ struct Folder {
 int floorListing(const bench::FloorRun& floor, const ReminderKind& kind, const DueRange& range)
 {
     QStringList shown;
+    // The date of the last notice is the listing's subquery.
     for (const ReminderColumn& c : kind.columns)
-        shown << c.field;
+        shown << (c.field == QStringLiteral("已通知") ? kind.notifiedSql() : c.field);
     QHash<QString, QString> params;
     for (const TestedDate& d : kind.tested) {
         params.insert(d.low, range.low.toString(QStringLiteral("yyyy-MM-dd")));
