@@ -3,7 +3,11 @@
 // through sqlite3 on an open connection, reading only the columns the grid
 // shows (the footers against one "select sum(...)").
 //
-//   bench_finance [accounts=20000] [payments per account=3] [work folder=/tmp]
+//   bench_finance [accounts=20000] [payments per account=3] [work folder=/tmp] [--server]
+//
+// --server: the same also on the database server that HB_TEST_PG_* names,
+// against the same statements run through libpq (server.h). The server's
+// tables are emptied and refilled: use a throw-away server.
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/database.h"
@@ -25,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include "floor.h"
+#include "server.h"
 #include <sqlite3.h>
 
 using namespace hb;
@@ -54,25 +59,10 @@ void fill(data::Database& db, int n, int k)
     transaction.commit();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The window's open, each range choice and the footers on dm's database,
+// against floor.
+void measure(TDM& dm, AppState& state, const bench::FloorRun& floor)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int accounts = argc > 1 ? atoi(argv[1]) : 20000;
-    const int perAccount = argc > 2 ? atoi(argv[2]) : 3;
-    QTemporaryDir work(QDir(argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath()).filePath(QStringLiteral("hbbench-XXXXXX")));
-
-    AppState state;
-    TDM dm(work.path(), state);
-    dm.DataModuleCreate();
-    fill(dm.DataBase, accounts, perAccount);
-    out << QStringLiteral("%1 accounts, %2 payments: database %3 MB\n")
-               .arg(accounts)
-               .arg(accounts * perAccount)
-               .arg(QFileInfo(dm.DataBase.fileName()).size() / 1048576.0, 0, 'f', 1);
-    Floor floor(dm.DataBase.fileName());
     const QString columns = QStringLiteral("序列号,车序列号,记账时间,车号,姓名,业务项目,应收金额,已收金额,未收金额,收款期限,经办人,备注");
     const int runs = 9;
     int rows = 0;
@@ -82,7 +72,7 @@ int main(int argc, char** argv)
     data::Query all(dm.DataBase);
     all.setSql(QStringLiteral("select * from DM_cwgl order by 记账时间 desc"));
     std::unique_ptr<Tcwgl_form> window;
-    const bench::Pair open = bench::compare(runs, [&] { return floor.run(all.sql(), columns, {}); }, [&] { window.reset(); }, [&] {
+    const bench::Pair open = bench::compare(runs, [&] { return floor(all.sql(), columns, {}); }, [&] { window.reset(); }, [&] {
         window = std::make_unique<Tcwgl_form>(ctx);
         return window->findChild<DataGrid*>(QStringLiteral("cxGrid1"))->query()->recordCount();
     }, &rows);
@@ -99,7 +89,7 @@ int main(int argc, char** argv)
         const QHash<QString, QString> params{{QStringLiteral("t"), QStringLiteral("%%")},
                                              {QStringLiteral("rq1"), d.first.toString(Qt::ISODate)},
                                              {QStringLiteral("rq2"), d.last.toString(Qt::ISODate)}};
-        const bench::Pair range = bench::compare(runs, [&] { return floor.run(q.sql(), columns, params); }, [] {}, [&] {
+        const bench::Pair range = bench::compare(runs, [&] { return floor(q.sql(), columns, params); }, [] {}, [&] {
             window->suiComboBox1Change(i);
             return grid->query()->recordCount();
         }, &rows);
@@ -109,7 +99,7 @@ int main(int argc, char** argv)
     // The four footers over every account.
     window->suiComboBox1Change(8);
     const double floorSums = best(runs, [&] {
-        return floor.run(QStringLiteral("select count(*),sum(应收金额),sum(已收金额),sum(未收金额) from DM_CWGL"), QString(), {});
+        return floor(QStringLiteral("select count(*),sum(应收金额),sum(已收金额),sum(未收金额) from DM_CWGL"), QString(), {});
     }, &rows);
     // The grid keeps its footer texts until the rows change: a changed cell
     // makes it add every row again, as after an edit.
@@ -124,5 +114,37 @@ int main(int argc, char** argv)
     bench::print(out, QStringLiteral("footers"), grid->query()->recordCount(), floorSums, ourSums);
     out << grid->footerText(QStringLiteral("应收金额")) << " " << grid->footerText(QStringLiteral("已收金额")) << " "
         << grid->footerText(QStringLiteral("未收金额")) << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bench::Arguments args(argc, argv);
+    const int accounts = args.number(1, 20000);
+    const int perAccount = args.number(2, 3);
+    QTemporaryDir work(QDir(args.text(3, QDir::tempPath())).filePath(QStringLiteral("hbbench-XXXXXX")));
+    if (args.serverMissing(out))
+        return 2;
+
+    AppState state;
+    TDM dm(work.path(), state);
+    dm.DataModuleCreate();
+    fill(dm.DataBase, accounts, perAccount);
+    out << QStringLiteral("%1 accounts, %2 payments: database %3 MB\n")
+               .arg(accounts)
+               .arg(accounts * perAccount)
+               .arg(QFileInfo(dm.DataBase.fileName()).size() / 1048576.0, 0, 'f', 1);
+    {
+        Floor floor(dm.DataBase.fileName());
+        measure(dm, state, bench::floorRun(floor));
+    }
+    if (args.onServer()) {
+        bench::moveToServer(out, dm.DataBase, args.server());
+        bench::ServerFloor floor(args.server());
+        measure(dm, state, bench::floorRun(floor));
+    }
     return 0;
 }

@@ -3,7 +3,11 @@
 // 20,000 vehicles, against the same selects stepped through sqlite3 on an
 // open connection, reading only the columns the windows show.
 //
-//   bench_practitioners [practitioners=20000] [vehicles=20000] [work folder=/tmp]
+//   bench_practitioners [practitioners=20000] [vehicles=20000] [work folder=/tmp] [--server]
+//
+// --server: the same lists also on the database server that HB_TEST_PG_*
+// names, against the same statements run through libpq (server.h). The
+// server's tables are emptied and refilled: use a throw-away server.
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/database.h"
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include "floor.h"
+#include "server.h"
 #include <sqlite3.h>
 
 using namespace hb;
@@ -34,9 +39,6 @@ namespace {
 
 QTextStream out(stdout);
 
-// Best of several runs, in ms.
-// The floor: the statement prepared, bound and stepped on an open sqlite3
-// connection, every value of the given columns read.
 // Exactly n practitioners: copies of the generated ones with new serials, or
 // the first n; every fifth gets a photo.
 void setPractitioners(data::Database& db, int n)
@@ -79,35 +81,9 @@ QList<GridColumn> practitionerColumns()
     return columns;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The practitioner list and the picker on dm's database, against floor.
+void measure(TDM& dm, AppState& state, const bench::FloorRun& floor)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int practitioners = argc > 1 ? atoi(argv[1]) : 20000;
-    const int vehicles = argc > 2 ? atoi(argv[2]) : 20000;
-    QTemporaryDir work(QDir(argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath()).filePath(QStringLiteral("hbbench-XXXXXX")));
-
-    AppState state;
-    TDM dm(work.path(), state);
-    dm.DataModuleCreate();
-    {
-        demodata::Options o;
-        o.vehicles = vehicles;
-        QElapsedTimer t;
-        t.start();
-        demodata::fill(dm.DataBase, o);
-        setPractitioners(dm.DataBase, practitioners);
-        out << QStringLiteral("%1 vehicles, %2 practitioners: database %3 MB written in %4 s\n")
-                   .arg(vehicles)
-                   .arg(practitioners)
-                   .arg(QFileInfo(dm.DataBase.fileName()).size() / 1048576.0, 0, 'f', 0)
-                   .arg(t.elapsed() / 1000.0, 0, 'f', 1);
-        out.flush();
-    }
-    const QString file = dm.DataBase.fileName();
-    Floor floor(file);
     const int runs = 9;
     int rows = 0;
 
@@ -125,7 +101,7 @@ int main(int argc, char** argv)
         const auto closeList = [&] { query.close(); };
         const auto sql = [](cyrylist::Statement s) { return cyrylist::lines(s).join(QLatin1Char('\n')); };
 
-        const bench::Pair open = bench::compare(runs, [&] { return floor.run(sql(cyrylist::Statement::Full), columns, {}); }, closeList, [&] {
+        const bench::Pair open = bench::compare(runs, [&] { return floor(sql(cyrylist::Statement::Full), columns, {}); }, closeList, [&] {
             cyrylist::load(query, cyrylist::Statement::Full);
             return query.recordCount();
         }, &rows);
@@ -133,7 +109,7 @@ int main(int argc, char** argv)
 
         for (const QString& word : {QStringLiteral("王"), QStringLiteral("A1")}) {
             const bench::Pair search = bench::compare(runs, [&] {
-                return floor.run(sql(cyrylist::Statement::Search), columns, {{QStringLiteral("t"), cyrylist::pattern(word)}});
+                return floor(sql(cyrylist::Statement::Search), columns, {{QStringLiteral("t"), cyrylist::pattern(word)}});
             }, closeList, [&] {
                 cyrylist::load(query, cyrylist::Statement::Search, word);
                 return query.recordCount();
@@ -163,7 +139,7 @@ int main(int argc, char** argv)
         double worst = 0, total = 0, worstFloor = 0;
         for (const QString& text : texts) {
             const bench::Pair key = bench::compare(runs, [&] {
-                return floor.run(sql, columns, {{QStringLiteral("t"), data::searchPattern(text)}});
+                return floor(sql, columns, {{QStringLiteral("t"), data::searchPattern(text)}});
             }, [&] { box->setText(QStringLiteral("#")); QCoreApplication::processEvents(); }, [&] {
                 box->setText(text);
                 QCoreApplication::processEvents();
@@ -180,6 +156,47 @@ int main(int argc, char** argv)
                    .arg(worstFloor, 0, 'f', 2)
                    .arg(total / texts.size(), 0, 'f', 2)
                    .arg(texts.size());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bench::Arguments args(argc, argv);
+    const int practitioners = args.number(1, 20000);
+    const int vehicles = args.number(2, 20000);
+    QTemporaryDir work(QDir(args.text(3, QDir::tempPath())).filePath(QStringLiteral("hbbench-XXXXXX")));
+    if (args.serverMissing(out))
+        return 2;
+
+    AppState state;
+    TDM dm(work.path(), state);
+    dm.DataModuleCreate();
+    {
+        demodata::Options o;
+        o.vehicles = vehicles;
+        QElapsedTimer t;
+        t.start();
+        demodata::fill(dm.DataBase, o);
+        setPractitioners(dm.DataBase, practitioners);
+        out << QStringLiteral("%1 vehicles, %2 practitioners: database %3 MB written in %4 s\n")
+                   .arg(vehicles)
+                   .arg(practitioners)
+                   .arg(QFileInfo(dm.DataBase.fileName()).size() / 1048576.0, 0, 'f', 0)
+                   .arg(t.elapsed() / 1000.0, 0, 'f', 1);
+        out.flush();
+    }
+    {
+        Floor floor(dm.DataBase.fileName());
+        measure(dm, state, bench::floorRun(floor));
+    }
+    if (args.onServer()) {
+        bench::moveToServer(out, dm.DataBase, args.server());
+        bench::ServerFloor floor(args.server());
+        measure(dm, state, bench::floorRun(floor));
     }
     return 0;
 }

@@ -5,7 +5,11 @@
 // records without photos. "query" is the store's listing alone, "list" the
 // period button of the window (listing and grid reset).
 //
-//   bench_reminders [vehicles=20000] [practitioners=20000] [work folder=/tmp]
+//   bench_reminders [vehicles=20000] [practitioners=20000] [work folder=/tmp] [--server]
+//
+// --server: the same also on the database server that HB_TEST_PG_* names,
+// each listing against the same statement run through libpq (server.h). The
+// server's tables are emptied and refilled: use a throw-away server.
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/database.h"
@@ -27,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include "floor.h"
+#include "server.h"
 #include <sqlite3.h>
 
 using namespace hb;
@@ -77,19 +82,21 @@ struct Folder {
     AppContext ctx() { return AppContext{*dm, state}; }
 };
 
-// The floor: the listing statement prepared, bound and stepped on an open
-// read-only sqlite3 connection, every value of the grid's columns read.
-int floorListing(bench::Floor& floor, const ReminderKind& kind, const DueRange& range)
+// The floor: the listing statement run by floor (stepped on an open read-only
+// sqlite3 connection, or through libpq), every value of the grid's columns
+// read.
+int floorListing(const bench::FloorRun& floor, const ReminderKind& kind, const DueRange& range)
 {
     QStringList shown;
+    // The date of the last notice is the listing's subquery.
     for (const ReminderColumn& c : kind.columns)
-        shown << c.field;
+        shown << (c.field == QStringLiteral("已通知") ? kind.notifiedSql() : c.field);
     QHash<QString, QString> params;
     for (const TestedDate& d : kind.tested) {
         params.insert(d.low, range.low.toString(QStringLiteral("yyyy-MM-dd")));
         params.insert(d.high, range.high.toString(QStringLiteral("yyyy-MM-dd")));
     }
-    return floor.run(kind.selectSql(), shown.join(QLatin1Char(',')), params);
+    return floor(kind.selectSql(), shown.join(QLatin1Char(',')), params);
 }
 
 struct Timing {
@@ -102,9 +109,8 @@ struct Timing {
 
 // Each kind listed for a week and a month by pressing the window's button,
 // and transferred for that period.
-QList<Timing> measure(Folder& folder, int runs)
+QList<Timing> measure(Folder& folder, int runs, const bench::FloorRun& floor)
 {
-    bench::Floor floor(folder.dm->DataBase.fileName());
     AppContext ctx = folder.ctx();
     QList<Timing> timings;
     for (const ReminderKind& kind : reminderKinds()) {
@@ -135,28 +141,10 @@ QList<Timing> measure(Folder& folder, int runs)
     return timings;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The table of listings with photos against the floor and against the same
+// listings without photos, and the worst figures.
+void report(const QList<Timing>& plain, const QList<Timing>& photos)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int vehicles = argc > 1 ? atoi(argv[1]) : 20000;
-    const int practitioners = argc > 2 ? atoi(argv[2]) : 20000;
-    const QString base = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::tempPath();
-    const int runs = 9;
-
-    QList<Timing> plain;
-    {
-        Folder folder(base, vehicles, practitioners, false);
-        plain = measure(folder, runs);
-    }
-    QList<Timing> photos;
-    {
-        Folder folder(base, vehicles, practitioners, true);
-        photos = measure(folder, runs);
-    }
-
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                .arg(QStringLiteral("reminder"), -22)
                .arg(QStringLiteral("rows"), 6)
@@ -197,5 +185,41 @@ int main(int argc, char** argv)
                .arg(worstMs, 0, 'f', 2)
                .arg(worstRatio, 0, 'f', 2)
                .arg(worstPhotoRatio, 0, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bench::Arguments args(argc, argv);
+    const int vehicles = args.number(1, 20000);
+    const int practitioners = args.number(2, 20000);
+    const QString base = args.text(3, QDir::tempPath());
+    const int runs = 9;
+    if (args.serverMissing(out))
+        return 2;
+
+    // Without photos and with, in the file and then on the server.
+    QList<Timing> timings[2];
+    QList<Timing> serverTimings[2];
+    for (const bool photos : {false, true}) {
+        Folder folder(base, vehicles, practitioners, photos);
+        {
+            bench::Floor floor(folder.dm->DataBase.fileName());
+            timings[photos] = measure(folder, runs, bench::floorRun(floor));
+        }
+        if (args.onServer()) {
+            bench::moveToServer(out, folder.dm->DataBase, args.server());
+            bench::ServerFloor floor(args.server());
+            serverTimings[photos] = measure(folder, runs, bench::floorRun(floor));
+        }
+    }
+    report(timings[0], timings[1]);
+    if (args.onServer()) {
+        out << QStringLiteral("on the server %1:\n").arg(args.server().label());
+        report(serverTimings[0], serverTimings[1]);
+    }
     return 0;
 }

@@ -61,18 +61,32 @@ Floor::~Floor()
     sqlite3_close(db_);
 }
 
+QString replaceSelectList(const QString& sql, const QString& columns)
+{
+    if (columns.isEmpty())
+        return sql;
+    const int select = int(sql.indexOf(QStringLiteral("select "), 0, Qt::CaseInsensitive));
+    if (select < 0)
+        return sql;
+    // The first "from" outside parentheses: a subquery of the list has its own.
+    int depth = 0;
+    for (int i = select; i < sql.size(); ++i) {
+        if (sql.at(i) == QLatin1Char('('))
+            ++depth;
+        else if (sql.at(i) == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && sql.mid(i, 6).compare(QLatin1String(" from "), Qt::CaseInsensitive) == 0)
+            return sql.left(select) + QStringLiteral("select ") + columns + sql.mid(i);
+    }
+    return sql;
+}
+
 int Floor::run(QString sql, const QString& columns, const QHash<QString, QString>& params)
 {
-    sql = dialect::translate(sql);
-    if (!columns.isEmpty()) {
-        const int from = int(sql.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive));
-        const int select = int(sql.indexOf(QStringLiteral("select "), 0, Qt::CaseInsensitive));
-        if (select >= 0 && from > select)
-            sql = sql.left(select) + QStringLiteral("select ") + columns + sql.mid(from);
-    }
+    sql = replaceSelectList(dialect::translate(sql), columns);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        QTextStream(stdout) << "floor: " << sqlite3_errmsg(db_) << "\n";
+        QTextStream(stdout) << "floor: " << sqlite3_errmsg(db_) << " in " << sql << "\n";
         return -1;
     }
     QList<QByteArray> keep;

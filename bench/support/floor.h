@@ -31,9 +31,8 @@ Pair compare(int runs, const std::function<int()>& floorWork, const std::functio
 // parameters bound from params (names in lower case, without the colon),
 // stepped on an open read-only sqlite3 connection, read through a memory
 // map as the program's is, with every value read.
-// A non-empty columns replaces the select list (what stands between the
-// leading "select" and the first "from"), so that the floor reads only the
-// columns a window shows.
+// A non-empty columns replaces the select list (replaceSelectList()), so
+// that the floor reads only the columns a window shows.
 class Floor {
 public:
     explicit Floor(const QString& file);
@@ -47,6 +46,15 @@ private:
     sqlite3* db_ = nullptr;
     qint64 sink_ = 0;
 };
+
+// sql with its select list (what stands between the leading "select" and the
+// first "from" outside parentheses) replaced by columns; sql itself when
+// columns is empty.
+QString replaceSelectList(const QString& sql, const QString& columns);
+
+// A floor's run of a statement, with the columns and parameters of
+// Floor::run: the embedded one or the server's (server.h).
+using FloorRun = std::function<int(const QString& sql, const QString& columns, const QHash<QString, QString>& params)>;
 
 // "what  rows N | floor x ms | ours y ms | ratio r"
 void print(QTextStream& out, const QString& what, int rows, double floorMs, double oursMs);

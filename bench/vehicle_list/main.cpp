@@ -10,11 +10,9 @@
 // tables are emptied and refilled: use a throw-away server.
 #include "data/database.h"
 #include "data/dialect.h"
-#include "data/pgdialect.h"
 #include "data/query.h"
-#include "data/serverinfo.h"
-#include "data/tablecopy.h"
 #include "demodata.h"
+#include "server.h"
 #include "vehicles/carlist.h"
 #include "widgets/datagrid.h"
 
@@ -27,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <functional>
-#include <libpq-fe.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -148,31 +145,6 @@ int floorSelect(const QString& file, QString sql, const QString& search)
     return sink == -1 ? -1 : rows;
 }
 
-// The server's floor: the statement as the server reads it, run through
-// libpq, every value but the pictures read.
-int floorServerSelect(pg_conn* connection, const QString& columns, QString sql, const QString& search)
-{
-    sql.replace(QStringLiteral("select * from carinfo"), QStringLiteral("select %1 from carinfo").arg(columns));
-    QStringList names;
-    const QByteArray text = dialect::toPostgres(sql, &names).toUtf8();
-    const QByteArray pattern = (QStringLiteral("%") + search + QStringLiteral("%")).toUtf8();
-    std::vector<const char*> values(size_t(names.size()), pattern.constData());
-    PGresult* r = PQexecParams(connection, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-        out << "floor: " << PQresultErrorMessage(r) << "\n";
-        PQclear(r);
-        return -1;
-    }
-    const int rows = PQntuples(r);
-    const int n = PQnfields(r);
-    qint64 sink = 0;
-    for (int row = 0; row < rows; ++row)
-        for (int c = 0; c < n; ++c)
-            sink += PQgetisnull(r, row, c) ? 0 : PQgetlength(r, row, c) + (PQgetvalue(r, row, c)[0] != 0 ? 1 : 0);
-    PQclear(r);
-    return sink == -1 ? -1 : rows;
-}
-
 // Our layers: the list query loaded as the window loads it, shown by a grid.
 int openList(data::Query& query, carlist::Statement statement, const QString& search)
 {
@@ -254,16 +226,14 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int vehicles = argc > 1 ? atoi(argv[1]) : 20000;
-    QTemporaryDir work(QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath()).filePath(QStringLiteral("hbbench-XXXXXX")));
+    const bench::Arguments args(argc, argv);
+    const int vehicles = args.number(1, 20000);
+    QTemporaryDir work(QDir(args.text(2, QDir::tempPath())).filePath(QStringLiteral("hbbench-XXXXXX")));
 
-    const bool onServer = QCoreApplication::arguments().contains(QStringLiteral("--server"));
-    data::ServerInfo server{qEnvironmentVariable("HB_TEST_PG_SERVER"), qEnvironmentVariable("HB_TEST_PG_DATABASE"),
-                            qEnvironmentVariable("HB_TEST_PG_USER"), qEnvironmentVariable("HB_TEST_PG_PASS")};
-    if (onServer && !server.isSet()) {
-        out << "--server: HB_TEST_PG_SERVER names no server\n";
+    if (args.serverMissing(out))
         return 2;
-    }
+    const data::ServerInfo server = args.server();
+    const bool onServer = server.isSet();
     Figures figures[2];
     Figures serverFigures[2];
     for (int withPhotos = 0; withPhotos < 2; ++withPhotos) {
@@ -301,18 +271,12 @@ int main(int argc, char** argv)
             {
                 data::Database from;
                 from.open(file);
-                QElapsedTimer t;
-                t.start();
-                data::copyTables(from, db);
-                out << QStringLiteral("on the server %1 (copied in %2 s):\n").arg(server.label()).arg(t.elapsed() / 1000.0, 0, 'f', 1);
+                bench::copyToServer(out, from, db, server);
             }
-            QStringList shown;
-            for (const data::ColumnInfo& c : db.columns(QStringLiteral("carinfo")))
-                if (c.kind != data::ColumnKind::Image)
-                    shown << QLatin1Char('"') + c.name + QLatin1Char('"');
-            const data::PgConnectionHandle floorConnection = data::connectServer(server);
+            const QString shown = bench::shownColumns(db, QStringLiteral("carinfo"));
+            bench::ServerFloor floor(server);
             serverFigures[withPhotos] = run(db, [&](const QString& sql, const QString& search) {
-                return floorServerSelect(floorConnection.get(), shown.join(QLatin1Char(',')), sql, search);
+                return floor.run(sql, shown, {{QStringLiteral("t"), QStringLiteral("%") + search + QStringLiteral("%")}});
             });
             printAll(serverFigures[withPhotos]);
         }
