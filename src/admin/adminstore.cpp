@@ -430,11 +430,7 @@ void AdminStore::restoreIntoServer(const QString& temp, const Progress& progress
     // transaction: all of it or, on any failure, none.
     struct Remove {
         QString path;
-        ~Remove()
-        {
-            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-                QFile::remove(path + QLatin1String(suffix));
-        }
+        ~Remove() { data::backups::removeWithCompanions(path); }
     } const removeTemp{temp};
     try {
         data::Database from;

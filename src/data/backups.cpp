@@ -29,23 +29,12 @@ std::string native(const QString& path)
 
 const QStringList Companions = {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-// A file and the journal files the engine may have made beside it.
-void removeWithCompanions(const QString& file)
+// A finished copy reaches the disk before it is renamed into place.
+void syncCopy(const QString& temp, const QString& folder)
 {
-    for (const QString& suffix : Companions)
-        QFile::remove(file + suffix);
-}
-
-QString temporaryBeside(const QString& target)
-{
-    for (;;) {
-        const QString name = target + QString::fromLatin1(platform::TempInfix) + pub::RandomLetters(6);
-        bool free = true;
-        for (const QString& suffix : Companions)
-            free = free && platform::fileKind(native(name + suffix)) == platform::FileKind::Missing;
-        if (free)
-            return name;
-    }
+    const platform::Status synced = platform::syncFile(native(temp));
+    if (!synced)
+        throw DataError(writeProblem(folder, synced.error, QString::fromStdString(synced.message)));
 }
 
 // The folder 备份, made when missing.
@@ -91,6 +80,24 @@ QString place(const QString& temp, const QString& path)
 QString folderOf(const QString& programDir)
 {
     return QDir(programDir).filePath(QStringLiteral("备份"));
+}
+
+QString temporaryBeside(const QString& target)
+{
+    for (;;) {
+        const QString name = target + QString::fromLatin1(platform::TempInfix) + pub::RandomLetters(6);
+        bool free = true;
+        for (const QString& suffix : Companions)
+            free = free && platform::fileKind(native(name + suffix)) == platform::FileKind::Missing;
+        if (free)
+            return name;
+    }
+}
+
+void removeWithCompanions(const QString& file)
+{
+    for (const QString& suffix : Companions)
+        QFile::remove(file + suffix);
 }
 
 QString writeProblem(const QString& folder, int systemError, const QString& text)
@@ -160,9 +167,7 @@ QString copyBeside(sqlite3* source, const QString& target, const Progress& progr
             if (rc != SQLITE_OK || sqlite3_exec(raw, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
                 throw engineWriteError(raw, rc != SQLITE_OK ? rc : sqlite3_errcode(raw), folder);
         }
-        const platform::Status synced = platform::syncFile(native(temp));
-        if (!synced)
-            throw DataError(writeProblem(folder, synced.error, QString::fromStdString(synced.message)));
+        syncCopy(temp, folder);
     } catch (...) {
         removeWithCompanions(temp);
         throw;
@@ -189,9 +194,7 @@ QString writeFromServer(Database& server, const QString& programDir, const Progr
             copy.open(temp);
             copyTables(server, copy, progress);
         }
-        const platform::Status synced = platform::syncFile(native(temp));
-        if (!synced)
-            throw DataError(writeProblem(folder, synced.error, QString::fromStdString(synced.message)));
+        syncCopy(temp, folder);
     } catch (...) {
         removeWithCompanions(temp);
         throw;

@@ -61,6 +61,13 @@ QStringList prune(const QString& programDir, const QDateTime& now);
 // kept and how to restore from one.
 QString announcement(const QString& path);
 
+// A new temporary name beside target ("<target>.tmp-XXXXXX") that no file
+// (nor a journal of one) has; removeLeftovers removes what a kill left there.
+QString temporaryBeside(const QString& target);
+// Removes a database file and the journal files the engine may have made
+// beside it.
+void removeWithCompanions(const QString& file);
+
 // The user's words for a failed write into folder, from the system's error
 // number (0 when not known) and the engine's or system's text.
 QString writeProblem(const QString& folder, int systemError, const QString& text);

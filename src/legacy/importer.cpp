@@ -1,5 +1,6 @@
 #include "legacy/importer.h"
 
+#include "data/backups.h"
 #include "data/database.h"
 #include "data/display.h"
 #include "data/money.h"
@@ -15,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cmath>
 #include <optional>
@@ -223,24 +223,6 @@ struct Refused {
     QString table, row, column, value, kind;
 };
 
-QString tempName(const QString& target)
-{
-    for (;;) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix += QChar(QLatin1Char("abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)]));
-        const QString name = target + QString::fromLatin1(platform::TempInfix) + suffix;
-        if (!QFileInfo::exists(name))
-            return name;
-    }
-}
-
-void removeDatabaseFiles(const QString& path)
-{
-    for (const char* s : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QString::fromLatin1(s));
-}
-
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
@@ -444,7 +426,7 @@ ImportReport importAccess(const QString& accessFile, const QString& target, cons
             lastRows = rows;
             progress(table, rows);
         };
-    const QString temp = tempName(target);
+    const QString temp = data::backups::temporaryBeside(target);
     try {
         std::optional<Heartbeat> beat;
         data::Database db;
@@ -497,7 +479,7 @@ ImportReport importAccess(const QString& accessFile, const QString& target, cons
         if (!st)
             throw Error(QStringLiteral("不能写入新的数据库 %1：%2").arg(target, QString::fromLocal8Bit(st.message.c_str())));
     } catch (...) {
-        removeDatabaseFiles(temp);
+        data::backups::removeWithCompanions(temp);
         throw;
     }
     report.milliseconds = timer.elapsed();

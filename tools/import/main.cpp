@@ -8,6 +8,7 @@
 // transaction. Prints the progress per table and a report; exit code 0 only
 // when the new data are in place.
 #include "app/inifile.h"
+#include "data/backups.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/tablecopy.h"
@@ -89,8 +90,7 @@ int importIntoServer(const QString& source, const QString& folder, const hb::dat
         ~Remove()
         {
             if (!path->isEmpty())
-                for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-                    QFile::remove(*path + QLatin1String(suffix));
+                hb::data::backups::removeWithCompanions(*path);
         }
     } const removeTemporary{&temporary};
     if (hb::legacy::isAccessFile(source)) {
