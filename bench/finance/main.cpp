@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     const bench::Arguments args(argc, argv);
     const int accounts = args.number(1, 20000);
     const int perAccount = args.number(2, 3);
-    QTemporaryDir work(QDir(args.text(3, QDir::tempPath())).filePath(QStringLiteral("hbbench-XXXXXX")));
+    QTemporaryDir work(args.workFolder(3));
     if (args.serverMissing(out))
         return 2;
 

@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     const bench::Arguments args(argc, argv);
     const int practitioners = args.number(1, 20000);
     const int vehicles = args.number(2, 20000);
-    QTemporaryDir work(QDir(args.text(3, QDir::tempPath())).filePath(QStringLiteral("hbbench-XXXXXX")));
+    QTemporaryDir work(args.workFolder(3));
     if (args.serverMissing(out))
         return 2;
 

@@ -48,8 +48,8 @@ struct Folder {
     AppState state;
     std::unique_ptr<TDM> dm;
 
-    Folder(const QString& base, int vehicles, int practitioners, bool photos)
-        : dir(QDir(base).filePath(QStringLiteral("hbbench-XXXXXX")))
+    Folder(const QString& workFolder, int vehicles, int practitioners, bool photos)
+        : dir(workFolder)
     {
         dm = std::make_unique<TDM>(dir.path(), state);
         dm->DataModuleCreate();
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
     const bench::Arguments args(argc, argv);
     const int vehicles = args.number(1, 20000);
     const int practitioners = args.number(2, 20000);
-    const QString base = args.text(3, QDir::tempPath());
+    const QString base = args.workFolder(3);
     const int runs = 9;
     if (args.serverMissing(out))
         return 2;

@@ -5,6 +5,7 @@
 #include "data/pgdialect.h"
 #include "data/tablecopy.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <libpq-fe.h>
@@ -31,6 +32,11 @@ int Arguments::number(int i, int fallback) const
 QString Arguments::text(int i, const QString& fallback) const
 {
     return i <= values_.size() ? values_.at(i - 1) : fallback;
+}
+
+QString Arguments::workFolder(int i) const
+{
+    return QDir(text(i, QDir::tempPath())).filePath(QStringLiteral("hbbench-XXXXXX"));
 }
 
 data::ServerInfo Arguments::server() const

@@ -30,6 +30,9 @@ public:
     // The i-th positional value (from 1), or fallback when there is none.
     int number(int i, int fallback) const;
     QString text(int i, const QString& fallback) const;
+    // The template of a work folder ("hbbench-XXXXXX" for QTemporaryDir) in
+    // the folder the i-th value names, else in the system's temporary folder.
+    QString workFolder(int i) const;
 
 private:
     QStringList values_;

@@ -228,7 +228,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const bench::Arguments args(argc, argv);
     const int vehicles = args.number(1, 20000);
-    QTemporaryDir work(QDir(args.text(2, QDir::tempPath())).filePath(QStringLiteral("hbbench-XXXXXX")));
+    QTemporaryDir work(args.workFolder(2));
 
     if (args.serverMissing(out))
         return 2;
