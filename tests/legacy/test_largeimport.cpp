@@ -259,17 +259,30 @@ private slots:
                 QVERIFY(QFile::remove(db) && QFile::copy(small_, db));
                 continue;
             }
-            QVERIFY2(readAll(db) == old, qPrintable(why));
+            // Killed: DB.mdb is the old file, or, when the kill came after the
+            // new file replaced it in one step, the whole new database.
+            const bool replaced = readAll(db) != old;
+            if (replaced)
+                QVERIFY2(rows(db, QStringLiteral("SELECT count(*) FROM carinfo")) == QStringList{QString::number(size_.vehicles)}
+                             && rows(db, QStringLiteral("PRAGMA integrity_check")) == QStringList{QStringLiteral("ok")},
+                         qPrintable(why + QStringLiteral("：DB.mdb 既不是原文件也不是完整的新数据库")));
             for (const char* companion : {"-journal", "-wal", "-shm"})
                 QVERIFY2(!QFileInfo::exists(db + QLatin1String(companion)), qPrintable(why));
             data::backups::removeLeftovers(program.path());
             QDirIterator it(program.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            int backupsFound = 0;
             while (it.hasNext()) {
                 const QString f = QDir(program.path()).relativeFilePath(it.next());
                 if (f == QStringLiteral("DB.mdb"))
                     continue;
                 QVERIFY2(f.startsWith(QStringLiteral("备份/DB-导入前-")) && f.endsWith(QStringLiteral(".mdb")), qPrintable(why + QStringLiteral("：") + f));
                 QVERIFY2(readAll(program.filePath(f)) == old, qPrintable(why + QStringLiteral("：备份不完整 ") + f));
+                ++backupsFound;
+            }
+            if (replaced) {
+                // The old data is kept in 备份; the next round starts from it again.
+                QVERIFY2(backupsFound > 0, qPrintable(why + QStringLiteral("：原数据库没有备份")));
+                QVERIFY(QFile::remove(db) && QFile::copy(small_, db));
             }
         }
         const legacy::ImportOutcome r = legacy::runImport(access_, program.path(), toolOptions());
