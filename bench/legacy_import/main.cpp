@@ -4,7 +4,10 @@
 // - the floor: every row and column of the file read through libmdb and
 //   thrown away (the long values, memo and photo, read whole);
 // - ours: the import tool run as a child process into a program folder, as
-//   the program and a user at a terminal run it.
+//   the program and a user at a terminal run it;
+// - for reference, the floor's reading with every value also written into a
+//   new SQLite file in the simplest way: what the import cannot do without
+//   (the photos alone are some 2 GB to write at 20,000 vehicles).
 // Prints the time of each (the best of the runs, in turn), the import's
 // peak memory (its largest resident size) and the longest time between two
 // of its progress reports (from its start to its end).
@@ -21,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sqlite3.h>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,13 +45,24 @@ namespace {
 QTextStream out(stdout);
 
 // Every row of every user table through libmdb's own reading: rows fetched,
-// memo and long binary columns bound and read whole.
-int floorRead(const QString& file)
+// memo and long binary columns bound and read whole. With a target, every
+// value is also written, as libmdb gives it (text, or the long binary's
+// bytes), into a table of untyped columns of a new SQLite file: no journal,
+// no syncs but one at the end, one transaction, one thread. That is the
+// least any import into SQLite does with this file.
+int floorRead(const QString& file, const QString& target = {})
 {
     MdbHandle* mdb = mdb_open(QFile::encodeName(file).constData(), MDB_NOFLAGS);
     if (!mdb || !mdb_read_catalog(mdb, MDB_TABLE))
         return -1;
     mdb_set_bind_size(mdb, 1 << 20);
+    sqlite3* out = nullptr;
+    if (!target.isEmpty()) {
+        QFile::remove(target);
+        if (sqlite3_open(QFile::encodeName(target).constData(), &out) != SQLITE_OK)
+            return -1;
+        sqlite3_exec(out, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr);
+    }
     int rows = 0;
     qint64 sink = 0;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -60,11 +77,25 @@ int floorRead(const QString& file)
         std::vector<int> lengths(t->num_cols);
         for (unsigned c = 0; c < t->num_cols; ++c) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, c));
-            if (col->col_type == MDB_OLE || col->col_type == MDB_MEMO) {
-                bound[c].resize(1 << 20);
+            const bool longValue = col->col_type == MDB_OLE || col->col_type == MDB_MEMO;
+            if (longValue || out) {
+                bound[c].resize(longValue ? 1 << 20 : 512);
                 mdb_bind_column(t, int(c) + 1, bound[c].data(), &lengths[c]);
             }
         }
+        sqlite3_stmt* insert = nullptr;
+        if (out) {
+            QStringList cols, params;
+            for (unsigned c = 0; c < t->num_cols; ++c) {
+                cols << QStringLiteral("c%1").arg(c);
+                params << QStringLiteral("?");
+            }
+            sqlite3_exec(out, QStringLiteral("CREATE TABLE t%1 (%2)").arg(i).arg(cols.join(QLatin1Char(','))).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
+            sqlite3_prepare_v2(out, QStringLiteral("INSERT INTO t%1 VALUES (%2)").arg(i).arg(params.join(QLatin1Char(','))).toUtf8().constData(),
+                               -1, &insert, nullptr);
+        }
+        std::vector<void*> owned;
         while (mdb_fetch_row(t)) {
             ++rows;
             for (unsigned c = 0; c < t->num_cols; ++c) {
@@ -73,15 +104,41 @@ int floorRead(const QString& file)
                     size_t size = 0;
                     void* value = mdb_ole_read_full(mdb, col, &size);
                     sink += qint64(size);
-                    free(value);
+                    if (insert) {
+                        sqlite3_bind_blob64(insert, int(c) + 1, value, size, SQLITE_STATIC);
+                        owned.push_back(value);
+                    } else {
+                        free(value);
+                    }
                 } else {
                     sink += lengths[c];
+                    if (insert)
+                        sqlite3_bind_text(insert, int(c) + 1, bound[c].data(), lengths[c], SQLITE_STATIC);
                 }
             }
+            if (insert) {
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+                for (void* v : owned)
+                    free(v);
+                owned.clear();
+            }
         }
+        sqlite3_finalize(insert);
         mdb_free_tabledef(t);
     }
     mdb_close(mdb);
+    if (out) {
+        const bool written = sqlite3_exec(out, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(out);
+        const int fd = open(QFile::encodeName(target).constData(), O_RDONLY);
+        const bool synced = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0)
+            close(fd);
+        QFile::remove(target);
+        if (!written || !synced)
+            return -1;
+    }
     return sink >= 0 ? rows : -1;
 }
 
@@ -219,6 +276,21 @@ int main(int argc, char** argv)
                .arg(floorCpu, 0, 'f', 0)
                .arg(oursCpu, 0, 'f', 0)
                .arg(oursCpu / floorCpu, 0, 'f', 2);
+    // The same reading with the writing of every value.
+    double writeFloorMs = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer w;
+        w.start();
+        if (floorRead(file, dir.filePath(QStringLiteral("written.sqlite"))) < 0) {
+            out << "the reference write failed\n";
+            return 1;
+        }
+        writeFloorMs = std::min(writeFloorMs, double(w.nsecsElapsed()) / 1e6);
+    }
+    out << QStringLiteral("for reference: reading and writing every value into SQLite in one thread %1 ms | ours %2 ms | ratio %3\n")
+               .arg(writeFloorMs, 0, 'f', 0)
+               .arg(p.oursMs, 0, 'f', 0)
+               .arg(p.oursMs / writeFloorMs, 0, 'f', 2);
     out << QStringLiteral("peak memory of the import %1 MB (target under 200 MB) | longest time without a progress report %2 ms (target 500 ms)\n")
                .arg(peakKb / 1024.0, 0, 'f', 0)
                .arg(longestGap, 0, 'f', 0);

@@ -164,6 +164,21 @@ void Statement::bind(int i, const QVariant& v)
         db_->raise();
 }
 
+void Statement::bindKept(int i, const QVariant& v)
+{
+    if (pg_ || v.typeId() != QMetaType::QByteArray) {
+        bind(i, v);
+        return;
+    }
+    // The variant holds the bytes; data() of its own byte array stays valid
+    // while the variant is neither changed nor destroyed.
+    const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+    const int rc = b->isEmpty() ? sqlite3_bind_null(st_.get(), i)
+                                : sqlite3_bind_blob64(st_.get(), i, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        db_->raise();
+}
+
 void Statement::bindInt64(int i, qint64 value)
 {
     if (pg_) {

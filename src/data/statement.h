@@ -64,6 +64,9 @@ public:
     // anything else as text with its full length (a NUL character included).
     // An infinite number or NaN throws DataError.
     void bind(int i, const QVariant& value);
+    // The same, for a value that the caller keeps unchanged until the
+    // statement has run and been reset: a blob is then not copied.
+    void bindKept(int i, const QVariant& value);
     void bindInt64(int i, qint64 value);
 
     // Steps once: true when a row is ready, false when done; an engine error

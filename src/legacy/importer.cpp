@@ -333,7 +333,7 @@ void Import::table(const data::schema::TableDef& def, const QString& fileTable)
         while (channel.pop(block)) {
             for (const ValueRow& values : block) {
                 for (size_t p = 0; p < values.size(); ++p)
-                    insert.bind(int(p) + 1, values[p]);
+                    insert.bindKept(int(p) + 1, values[p]);
                 insert.run();
                 insert.reset();
                 ++count;
