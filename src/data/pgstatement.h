@@ -42,6 +42,8 @@ public:
     void reset();
     // Rows the statement changed (insert, update, delete).
     qint64 changes() const { return changes_; }
+    // The rows of the result once it has run (the server sends them all).
+    int resultRows() const { return rows_; }
 
     int columnCount();
     QString columnName(int i);

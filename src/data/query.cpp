@@ -260,7 +260,8 @@ void Query::fill()
             interrupted_ = true;
             break;
         }
-        ++seen_;
+        if (seen_++ == 0 && st.rowsKnown() > 0) // room for every row kept, in one allocation
+            rows_.reserve(size_t(keep_ >= 0 ? std::min<qint64>(keep_, st.rowsKnown()) : st.rowsKnown()));
         if (keep_ >= 0 && qint64(rows_.size()) >= keep_)
             continue; // counted, not kept
         Row r;
@@ -273,8 +274,11 @@ void Query::fill()
                 r.rowids[k] = st.int64(shown + int(k));
         if (plan.versions) {
             r.versions.resize(sources);
-            for (size_t k = 0; k < sources; ++k)
-                r.versions[k] = st.text(shown + int(sources + k)).toLatin1();
+            for (size_t k = 0; k < sources; ++k) {
+                int length = 0;
+                const char* version = st.textData(shown + int(sources + k), &length);
+                r.versions[k] = QByteArray(version, length);
+            }
         }
         rows_.push_back(std::move(r));
     }

@@ -247,6 +247,11 @@ QString Statement::originName(int i) const
     return pg_ ? pg_->originName(i) : QString::fromUtf8(sqlite3_column_origin_name(st_.get(), i));
 }
 
+qint64 Statement::rowsKnown() const
+{
+    return pg_ ? pg_->resultRows() : -1;
+}
+
 CellType Statement::cellType(int i) const
 {
     if (pg_)

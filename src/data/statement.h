@@ -88,6 +88,10 @@ public:
     QString tableName(int i) const;
     QString originName(int i) const;
 
+    // The rows the result holds in all, when known before they are read
+    // (after the first step on the database server); -1 when not.
+    qint64 rowsKnown() const;
+
     CellType cellType(int i) const;
     bool isNull(int i) const;
     qint64 int64(int i) const;
