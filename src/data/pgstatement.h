@@ -44,6 +44,9 @@ public:
     qint64 changes() const { return changes_; }
     // The rows of the result once it has run (the server sends them all).
     int resultRows() const { return rows_; }
+    // Makes row (from 0) of the result the current one again, after the
+    // steps: the result stays readable until the statement runs again.
+    void moveTo(int row) { row_ = row; }
 
     int columnCount();
     QString columnName(int i);

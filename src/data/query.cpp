@@ -249,6 +249,10 @@ void Query::fill()
     const size_t cols = visible_.size();
     const size_t sources = sources_.size();
     PackedRowBuilder cells{int(cols)};
+    // The server has sent every row: the values stay in its result until
+    // they are asked for (cellsOf); the keys and versions are taken now.
+    const bool pending = db.isServer();
+    qint64 stepped = 0;
     for (;;) {
         try {
             if (!st.step())
@@ -260,36 +264,55 @@ void Query::fill()
             interrupted_ = true;
             break;
         }
-        if (seen_++ == 0 && st.rowsKnown() > 0) // room for every row kept, in one allocation
+        ++seen_;
+        if (stepped++ == 0 && st.rowsKnown() > 0) // room for every row kept, in one allocation
             rows_.reserve(size_t(keep_ >= 0 ? std::min<qint64>(keep_, st.rowsKnown()) : st.rowsKnown()));
         if (keep_ >= 0 && qint64(rows_.size()) >= keep_)
             continue; // counted, not kept
         Row r;
-        for (size_t j = 0; j < cols; ++j)
-            readCell(st, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
-        r.cells = cells.take();
+        if (pending) {
+            r.pending = int(stepped - 1);
+        } else {
+            for (size_t j = 0; j < cols; ++j)
+                readCell(st, visible_[j].physical, visible_[j].kind, visible_[j].lazyImage, cells);
+            r.cells = cells.take();
+        }
         r.rowids.resize(sources, 0);
         for (size_t k = 0; k < sources; ++k)
             if (!st.isNull(shown + int(k)))
                 r.rowids[k] = st.int64(shown + int(k));
         if (plan.versions) {
             r.versions.resize(sources);
-            for (size_t k = 0; k < sources; ++k) {
-                int length = 0;
-                const char* version = st.textData(shown + int(sources + k), &length);
-                r.versions[k] = QByteArray(version, length);
-            }
+            for (size_t k = 0; k < sources; ++k)
+                r.versions[k] = st.isNull(shown + int(sources + k)) ? -1 : st.int64(shown + int(sources + k));
         }
         rows_.push_back(std::move(r));
     }
-    st.keep(plan.sql);
+    if (pending && !rows_.empty())
+        pendingResult_ = std::move(prepared);
+    else
+        st.keep(plan.sql);
+}
+
+const QByteArray& Query::cellsOf(const Row& r) const
+{
+    if (r.pending >= 0) {
+        Statement& result = *pendingResult_;
+        result.moveTo(r.pending);
+        PackedRowBuilder cells{int(visible_.size())};
+        for (const Column& c : visible_)
+            readCell(result, c.physical, c.kind, c.lazyImage, cells);
+        r.cells = cells.take();
+        r.pending = -1;
+    }
+    return r.cells;
 }
 
 std::vector<QVariant> Query::unpack(const Row& r) const
 {
     std::vector<QVariant> values(visible_.size());
     for (size_t j = 0; j < values.size(); ++j)
-        values[j] = PackedRow::value(r.cells, int(j));
+        values[j] = PackedRow::value(cellsOf(r), int(j));
     return values;
 }
 
@@ -336,6 +359,7 @@ void Query::drop()
 {
     active_ = false;
     rows_.clear();
+    pendingResult_.reset();
     visible_.clear();
     byName_.clear();
     sources_.clear();
@@ -377,8 +401,9 @@ QVariant Query::loadImage(int row, int col) const
 {
     const Row& r = rows_[size_t(row)];
     const Column& c = visible_[size_t(col)];
-    if (!PackedRow::isPictureSize(r.cells, col))
-        return PackedRow::value(r.cells, col); // no picture, or one set by a post
+    const QByteArray& cells = cellsOf(r);
+    if (!PackedRow::isPictureSize(cells, col))
+        return PackedRow::value(cells, col); // no picture, or one set by a post
     const SourceTable& src = sources_[size_t(c.source)];
     const qint64 rowid = r.rowids[size_t(c.source)];
     const QString key = QStringLiteral("%1:%2:%3").arg(c.source).arg(rowid).arg(col);
@@ -400,14 +425,28 @@ QVariant Query::value(int row, int col) const
         return QVariant();
     if (visible_[size_t(col)].lazyImage)
         return loadImage(row, col);
-    return PackedRow::value(rows_[size_t(row)].cells, col);
+    return PackedRow::value(cellsOf(rows_[size_t(row)]), col);
 }
 
 double Query::number(int row, int col) const
 {
     if (row < 0 || row >= recordCount() || col < 0 || col >= columnCount() || visible_[size_t(col)].lazyImage)
         return 0;
-    return PackedRow::number(rows_[size_t(row)].cells, col);
+    const Row& r = rows_[size_t(row)];
+    if (r.pending >= 0) {
+        // A column sum reads one number of every row: straight from the
+        // server's result, the row left there.
+        Statement& result = *pendingResult_;
+        result.moveTo(r.pending);
+        const Column& c = visible_[size_t(col)];
+        switch (result.cellType(c.physical)) {
+        case CellType::Null: return 0;
+        case CellType::Integer: return double(result.int64(c.physical));
+        case CellType::Real: return result.real(c.physical);
+        default: break;
+        }
+    }
+    return PackedRow::number(cellsOf(r), col);
 }
 
 qint64 Query::imageSize(int row, int col) const
@@ -415,7 +454,7 @@ qint64 Query::imageSize(int row, int col) const
     if (row < 0 || row >= recordCount() || col < 0 || col >= columnCount())
         return 0;
     qint64 bytes = 0;
-    const QByteArray& cells = rows_[size_t(row)].cells;
+    const QByteArray& cells = cellsOf(rows_[size_t(row)]);
     if (PackedRow::isPictureSize(cells, col, &bytes))
         return bytes;
     const QVariant v = PackedRow::value(cells, col);
@@ -628,8 +667,8 @@ void Query::refetchRow(Row& r, int source)
     if (!st.step())
         return;
     if (versions) {
-        r.versions.resize(sources_.size());
-        r.versions[source] = st.text(int(which.size())).toLatin1();
+        r.versions.resize(sources_.size(), -1);
+        r.versions[source] = st.isNull(int(which.size())) ? -1 : st.int64(int(which.size()));
     }
     PackedRowBuilder fresh(int(which.size()));
     for (size_t k = 0; k < which.size(); ++k)
@@ -643,14 +682,14 @@ void Query::refetchRow(Row& r, int source)
 
 QString Query::versionCondition(const Row& r, int source) const
 {
-    return size_t(source) < size_t(r.versions.size()) && !r.versions[source].isEmpty() ? QStringLiteral(" AND CAST(xmin AS TEXT) = ?")
+    return size_t(source) < size_t(r.versions.size()) && r.versions[source] >= 0 ? QStringLiteral(" AND CAST(xmin AS TEXT) = ?")
                                                                                        : QString();
 }
 
 void Query::bindVersion(Statement& st, int p, const Row& r, int source) const
 {
     if (!versionCondition(r, source).isEmpty())
-        st.bind(p, QString::fromLatin1(r.versions[source]));
+        st.bind(p, QString::number(r.versions[source]));
 }
 
 void Query::post()
@@ -676,7 +715,7 @@ void Query::postEdit()
         bySource[c.source].push_back(i);
     }
     // A row of a join reaches several tables: all of them or none.
-    QHash<int, QByteArray> newVersions;
+    QHash<int, qint64> newVersions;
     std::optional<Transaction> transaction;
     if (bySource.size() > 1)
         transaction.emplace(*db_);
@@ -700,7 +739,7 @@ void Query::postEdit()
         bindVersion(st, p + 1, r, it.key());
         if (!st.step())
             throw DataError(changedElsewhere(), true);
-        newVersions.insert(it.key(), st.text(0).toLatin1());
+        newVersions.insert(it.key(), st.isNull(0) ? -1 : st.int64(0));
     }
     if (transaction)
         transaction->commit();

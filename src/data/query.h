@@ -1,5 +1,6 @@
 #pragma once
 #include "data/database.h"
+#include "data/statement.h"
 
 #include <QBitArray>
 #include <QHash>
@@ -127,16 +128,20 @@ private:
         bool money = false;
     };
     struct Row {
-        QByteArray cells;           // the values, see PackedRow
+        // The values, see PackedRow; read through cellsOf(), which takes a
+        // row still waiting in the server's result (pending >= 0) out of it.
+        mutable QByteArray cells;
+        mutable int pending = -1;   // the row of pendingResult_, -1: in cells
         QVarLengthArray<qint64, 2> rowids; // one per source table, 0 when unknown
-        // The row version per source table as read, on the database server
-        // (empty on the embedded engine): a save of a row changed since then
-        // is refused.
-        QVarLengthArray<QByteArray, 1> versions;
+        // The row version (xmin) per source table as read, on the database
+        // server (-1 when not known; empty on the embedded engine): a save
+        // of a row changed since then is refused.
+        QVarLengthArray<qint64, 1> versions;
     };
 
     QVariant normalise(const Column& c, const QVariant& v) const;
     QVariant loadImage(int row, int col) const;
+    const QByteArray& cellsOf(const Row& r) const;
     std::vector<QVariant> unpack(const Row& r) const;
     QByteArray pack(const std::vector<QVariant>& values) const;
     void bindParams(Statement& st) const;
@@ -165,6 +170,10 @@ private:
     };
     std::vector<SourceTable> sources_;
     std::vector<Row> rows_;
+    // On the database server, the result the rows were read from: a row's
+    // values are copied out of it when they are first asked for, so that a
+    // long list costs at its open little more than the server's sending.
+    mutable std::optional<Statement> pendingResult_;
     mutable QHash<QString, QByteArray> imageCache_; // "source:rowid:column"
     int cur_ = 0;
     State state_ = State::Browse;

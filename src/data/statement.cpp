@@ -252,6 +252,13 @@ qint64 Statement::rowsKnown() const
     return pg_ ? pg_->resultRows() : -1;
 }
 
+void Statement::moveTo(qint64 row)
+{
+    Q_ASSERT(pg_);
+    if (pg_)
+        pg_->moveTo(int(row));
+}
+
 CellType Statement::cellType(int i) const
 {
     if (pg_)

@@ -91,6 +91,9 @@ public:
     // The rows the result holds in all, when known before they are read
     // (after the first step on the database server); -1 when not.
     qint64 rowsKnown() const;
+    // On the database server, makes row (from 0) of the result the current
+    // one again, so that a row already stepped past can be read later.
+    void moveTo(qint64 row);
 
     CellType cellType(int i) const;
     bool isNull(int i) const;
