@@ -288,8 +288,10 @@ void Query::fill()
         }
         rows_.push_back(std::move(r));
     }
-    if (pending && !rows_.empty())
+    if (pending && !rows_.empty()) {
         pendingResult_ = std::move(prepared);
+        pendingRows_ = qint64(rows_.size());
+    }
     else
         st.keep(plan.sql);
 }
@@ -304,6 +306,8 @@ const QByteArray& Query::cellsOf(const Row& r) const
             readCell(result, c.physical, c.kind, c.lazyImage, cells);
         r.cells = cells.take();
         r.pending = -1;
+        if (--pendingRows_ == 0)
+            pendingResult_.reset(); // every row copied out: the result is let go
     }
     return r.cells;
 }
@@ -360,6 +364,7 @@ void Query::drop()
     active_ = false;
     rows_.clear();
     pendingResult_.reset();
+    pendingRows_ = 0;
     visible_.clear();
     byName_.clear();
     sources_.clear();

@@ -174,6 +174,7 @@ private:
     // values are copied out of it when they are first asked for, so that a
     // long list costs at its open little more than the server's sending.
     mutable std::optional<Statement> pendingResult_;
+    mutable qint64 pendingRows_ = 0; // rows still in it
     mutable QHash<QString, QByteArray> imageCache_; // "source:rowid:column"
     int cur_ = 0;
     State state_ = State::Browse;

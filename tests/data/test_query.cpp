@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
-#include <sqlite3.h>
 
 using namespace hb;
 
@@ -320,7 +319,7 @@ private slots:
             if (outerCommits)
                 outer.commit();
         }
-        QVERIFY(sqlite3_get_autocommit(db.handle()));
+        QVERIFY(!db.inTransaction());
         QCOMPARE(fx->scalar(QStringLiteral("select group_concat(名称) from (select 名称 from DM_ZD where 类别='事务' order by rowid)")).toString(), stored);
     }
 
@@ -336,7 +335,7 @@ private slots:
             fx->exec(QStringLiteral("insert into DM_ZD (类别,名称) values ('事务','手工')"));
             t.commit();
         }
-        QVERIFY(!sqlite3_get_autocommit(db.handle()));
+        QVERIFY(db.inTransaction());
         db.exec(QStringLiteral("rollback"));
         QCOMPARE(fx->count(QStringLiteral("DM_ZD"), QStringLiteral("类别='事务'")), 0);
     }
@@ -500,6 +499,45 @@ private slots:
         QCOMPARE(other.recordCount(), 0);
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.field(QStringLiteral("序列号")).toString(), QStringLiteral("B"));
+    }
+
+    // Rows may be read in any order, summed before they are shown, edited
+    // and deleted in between (on the server a row's values are taken from
+    // the result only when first read): each row keeps its own values.
+    void rowsReadInAnyOrderKeepTheirValues()
+    {
+        fx->exec(QStringLiteral("delete from carinfo"));
+        const int n = 40;
+        for (int i = 1; i <= n; ++i)
+            fx->exec(QStringLiteral("insert into carinfo (序列号,编号,车号,姓名,吨位) values ('S%1',%1,'冀B%1','车主%1',%2)")
+                         .arg(i)
+                         .arg(i * 1.5));
+        Query q(fx->dm().DataBase);
+        q.setSql(QStringLiteral("select 序列号,编号,车号,姓名,吨位 from carinfo order by 编号"));
+        q.open();
+        QCOMPARE(q.recordCount(), n);
+        const int tons = q.columnIndex(QStringLiteral("吨位")), name = q.columnIndex(QStringLiteral("姓名"));
+        double sum = 0;
+        for (int r = 0; r < n; ++r)
+            sum += q.number(r, tons);
+        QCOMPARE(sum, 1.5 * n * (n + 1) / 2);
+        for (int r = n - 1; r >= 0; r -= 3)
+            QCOMPARE(q.value(r, name).toString(), QStringLiteral("车主%1").arg(r + 1));
+
+        q.setRow(10);
+        q.edit();
+        q.setField(QStringLiteral("姓名"), QStringLiteral("王五"));
+        q.post();
+        q.setRow(20);
+        q.remove();
+        QCOMPARE(q.recordCount(), n - 1);
+        for (int r = 0; r < n - 1; ++r) {
+            const int i = r < 20 ? r + 1 : r + 2; // the 21st is gone
+            QCOMPARE(q.value(r, name).toString(), i == 11 ? QStringLiteral("王五") : QStringLiteral("车主%1").arg(i));
+            QCOMPARE(q.number(r, tons), i * 1.5);
+        }
+        QCOMPARE(fx->scalar(QStringLiteral("select 姓名 from carinfo where 序列号='S11'")).toString(), QStringLiteral("王五"));
+        QCOMPARE(fx->count(QStringLiteral("carinfo"), QStringLiteral("序列号='S21'")), 0);
     }
 
     void closingTheConnectionClosesQueries()
