@@ -178,6 +178,13 @@ private:
     QStringList notices_;
     QHash<QString, QList<ColumnInfo>> columnCache_;
     QHash<QString, dialect::SelectPlan> planCache_;
+    // The server's text of each statement run there, and its parameters'
+    // names (dialect::toPostgres), for the statements the lists repeat.
+    struct ServerText {
+        QByteArray text;
+        QStringList names;
+    };
+    QHash<QString, ServerText> serverTexts_;
     std::map<QString, StatementHandle> prepared_;
 };
 

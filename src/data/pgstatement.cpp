@@ -41,7 +41,17 @@ void PgResultClearer::operator()(pg_result* result) const noexcept
 
 PgStatement::PgStatement(Database& db, const QString& sql) : db_(&db), sql_(sql)
 {
-    server_ = dialect::toPostgres(sql, &names_).toUtf8();
+    auto known = db.serverTexts_.constFind(sql);
+    if (known == db.serverTexts_.constEnd()) {
+        Database::ServerText t;
+        t.text = dialect::toPostgres(sql, &t.names).toUtf8();
+        // Statements typed into the console are many and seldom repeated.
+        if (db.serverTexts_.size() >= 1000)
+            db.serverTexts_.clear();
+        known = db.serverTexts_.insert(sql, t);
+    }
+    server_ = known->text;
+    names_ = known->names;
     values_.resize(names_.size());
     isNull_.assign(names_.size(), true);
     isBytes_.assign(names_.size(), false);

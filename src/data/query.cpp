@@ -187,8 +187,17 @@ void Query::fill()
     dialect::SelectPlan plan = db.selectPlan(sql_);
     std::optional<Statement> prepared;
     int n = 0;
+    // On the server a select of the program's tables is run at once: its
+    // result tells the columns, where asking for them first would cost two
+    // more trips to the server. Anything else is described before it runs.
+    bool ran = false, firstRow = false;
     try {
         prepared.emplace(Statement::reused(db, plan.sql));
+        if (db.isServer() && plan.visible >= 0) {
+            bindParams(*prepared);
+            firstRow = prepared->step();
+            ran = true;
+        }
         n = prepared->columnCount();
     } catch (const DataError&) {
         if (plan.visible < 0)
@@ -197,12 +206,14 @@ void Query::fill()
         // run the statement as written.
         plan = dialect::planSelect(sql_, [](const QString&) { return QList<dialect::TableColumn>(); });
         prepared.emplace(db, plan.sql);
+        ran = false;
         n = prepared->columnCount();
     }
     Statement& st = *prepared;
     if (st.isEmpty() || n == 0)
         throw DataError(QStringLiteral("该语句不返回记录集"));
-    bindParams(st);
+    if (!ran)
+        bindParams(st);
 
     // Hidden columns are known by their position: the visible ones first,
     // then a row id per source, then what "top" adds.
@@ -255,8 +266,13 @@ void Query::fill()
     qint64 stepped = 0;
     for (;;) {
         try {
-            if (!st.step())
+            if (ran) {
+                ran = false; // the first row is stepped to already
+                if (!firstRow)
+                    break;
+            } else if (!st.step()) {
                 break;
+            }
         } catch (const DataError&) {
             // A bounded open stopped by its progress handler keeps its rows.
             if (keep_ < 0 || db.isServer() || (sqlite3_errcode(db.handle()) & 0xff) != SQLITE_INTERRUPT)
