@@ -77,9 +77,9 @@ int floorRead(const QString& file, const QString& target = {})
         std::vector<int> lengths(t->num_cols);
         for (unsigned c = 0; c < t->num_cols; ++c) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, c));
-            const bool longValue = col->col_type == MDB_OLE || col->col_type == MDB_MEMO;
-            if (longValue || out) {
-                bound[c].resize(longValue ? 1 << 20 : 512);
+            // As large as the bind size: libmdb writes up to that much.
+            if (col->col_type == MDB_OLE || col->col_type == MDB_MEMO || out) {
+                bound[c].resize(1 << 20);
                 mdb_bind_column(t, int(c) + 1, bound[c].data(), &lengths[c]);
             }
         }

@@ -307,9 +307,9 @@ void Query::fill()
     if (pending && !rows_.empty()) {
         pendingResult_ = std::move(prepared);
         pendingRows_ = qint64(rows_.size());
-    }
-    else
+    } else {
         st.keep(plan.sql);
+    }
 }
 
 const QByteArray& Query::cellsOf(const Row& r) const
