@@ -2,12 +2,13 @@
 // - a run that finds nothing new to send (every due date already noticed),
 //   against the floor of reading the due rows of the nine kinds through
 //   sqlite3 (the same selects, the same columns);
-// - a run that texts n notices through the stand-in gateway on 127.0.0.1,
-//   against that gateway's own rate for bare requests. Every request waits
-//   100 ms first, as every send of the program does, so that wait is shown
-//   apart.
+// - a run that texts n notices through the stand-in gateway on 127.0.0.1
+//   that serves at most a given number of requests a second, like a real
+//   one: the run's rate against that limit;
+// - the same n notices through the stand-in gateway without a limit: what
+//   the program itself spends per notice.
 //
-//   bench_remind [vehicles=20000] [notices=2000] [work folder=/tmp]
+//   bench_remind [vehicles=20000] [notices=2000] [work folder=/tmp] [limit=50 requests/s]
 #include "app/appstate.h"
 #include "app/dmp.h"
 #include "data/query.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     const int vehicles = args.value(1, QStringLiteral("20000")).toInt();
     const int wanted = args.value(2, QStringLiteral("2000")).toInt();
     const QString base = args.value(3, QDir::tempPath());
+    const int limit = std::max(1, args.value(4, QStringLiteral("50")).toInt());
 
     QTemporaryDir dir(QDir(base).filePath(QStringLiteral("hbbench-XXXXXX")));
     AppState state;
@@ -90,7 +92,7 @@ int main(int argc, char** argv)
     out << QStringLiteral("%1 vehicles, %2 notices due, %3 to send\n").arg(vehicles).arg(plan.send.size()).arg(n);
     out.flush();
 
-    // The gateway's own rate: bare requests, no waiting.
+    // The gateway's own time per bare request, without a limit.
     const QString url = gateway.url() + QStringLiteral("/sys_port/gateway/?id=&pwd=&to=13900000000&content=x&time=");
     QElapsedTimer t;
     t.start();
@@ -99,20 +101,59 @@ int main(int argc, char** argv)
         pub::HttpGetText(url, 30000);
     const double gatewayMs = double(t.elapsed()) / std::max(bare, 1);
 
-    remind::Options options;
-    t.restart();
-    const remind::Outcome sent = remind::run(dm, options);
-    const double runMs = double(t.elapsed());
-    out << QStringLiteral("send run      %1 notices in %2 s (exit %3) | %4 requests/s | per request %5 ms = "
-                          "100 ms wait + gateway %6 ms + program %7 ms\n")
-               .arg(n)
-               .arg(runMs / 1000, 0, 'f', 1)
-               .arg(sent.exit)
-               .arg(n / (runMs / 1000), 0, 'f', 1)
-               .arg(runMs / std::max(n, 1), 0, 'f', 1)
-               .arg(gatewayMs, 0, 'f', 2)
-               .arg(runMs / std::max(n, 1) - 100 - gatewayMs, 0, 'f', 2);
+    // The notices a send run wrote, so that the next run finds them due again.
+    const auto lastNotice = [&] {
+        data::Query q(dm.DataBase);
+        q.setSql(QStringLiteral("select max(rowid) as last from YW_TX"));
+        q.open();
+        return q.field(QStringLiteral("last")).toLongLong();
+    };
+    const qint64 before = lastNotice();
+    const auto forget = [&] {
+        data::Query q(dm.DataBase);
+        q.setSql(QStringLiteral("delete from YW_TX where rowid>:last"));
+        q.setParam(QStringLiteral("last"), before);
+        q.execute();
+    };
+    const auto sendRun = [&](int limit) {
+        gateway.setLimitPerSecond(limit);
+        const int requests = int(gateway.requests.size());
+        QElapsedTimer timer;
+        timer.start();
+        const remind::Outcome sent = remind::run(dm, remind::Options());
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const int made = int(gateway.requests.size()) - requests;
+        if (sent.exit != remind::Done || made != n)
+            out << QStringLiteral("!! the send run ended with exit %1 after %2 of %3 requests: %4\n")
+                       .arg(sent.exit)
+                       .arg(made)
+                       .arg(n)
+                       .arg(sent.lines.value(sent.lines.size() - 1));
+        return ms;
+    };
 
+    const double limitedMs = sendRun(limit);
+    const double rate = n / (limitedMs / 1000);
+    out << QStringLiteral("send run, gateway limited to %1 requests/s: %2 notices in %3 s | %4 requests/s = %5 of "
+                          "the limit\n")
+               .arg(limit)
+               .arg(n)
+               .arg(limitedMs / 1000, 0, 'f', 1)
+               .arg(rate, 0, 'f', 1)
+               .arg(rate / limit, 0, 'f', 2);
+    forget();
+    const double freeMs = sendRun(0);
+    out << QStringLiteral("send run, gateway without a limit: %1 notices in %2 s | %3 requests/s | per request "
+                          "%4 ms = gateway %5 ms + program %6 ms\n")
+               .arg(n)
+               .arg(freeMs / 1000, 0, 'f', 1)
+               .arg(n / (freeMs / 1000), 0, 'f', 1)
+               .arg(freeMs / std::max(n, 1), 0, 'f', 2)
+               .arg(gatewayMs, 0, 'f', 2)
+               .arg(freeMs / std::max(n, 1) - gatewayMs, 0, 'f', 2);
+    out.flush();
+
+    remind::Options options;
     bench::Floor floor(dm.DataBase.fileName());
     const int dueRows = floorDue(floor, settings, today); // what both read
     int rows = 0;

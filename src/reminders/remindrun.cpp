@@ -176,6 +176,9 @@ Outcome run(TDM& dm, const Options& options)
 
     sms::Gateway gateway(dm.settings());
     gateway.setTimeout(options.timeoutMs);
+    // The window's wait before a send keeps a window alive; the command has
+    // none, and its requests go one after another as answers come.
+    gateway.setPauseBeforeSend(0);
     const AppState& state = dm.state();
     if (options.queryBalance) {
         try {

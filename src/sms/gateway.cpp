@@ -178,7 +178,8 @@ void Gateway::storeBalance(const QString& balance)
 SendResult Gateway::SendSmsRequest(const QString& account, const QString& password, const QString& recipients,
                                    const QString& message)
 {
-    pub::Delay(100);
+    if (pauseMs_ > 0)
+        pub::Delay(unsigned(pauseMs_));
     const QString url = requestUrl(account, password, recipientList(recipients), message);
     const QString stored = storedBalance();
     if (stored.isEmpty())

@@ -81,13 +81,16 @@ public:
 
     // How long a request may take (tests shorten it).
     void setTimeout(int ms) { timeoutMs_ = ms; }
+    // The wait before each send, during which a window stays alive (100 ms);
+    // a program without windows needs none.
+    void setPauseBeforeSend(int ms) { pauseMs_ = ms; }
     // The gateway's address to use instead of ShortMsg/url (the settings
     // dialog's box as typed).
     void setAddress(const QString& url) { address_ = url; }
 
     // Sends message to the recipients with the gateway account and
     // password. Waits 100 ms first (the window stays alive; the caller has
-    // disabled its send button), then refuses unless the stored balance is a
+    // disabled its send button; see setPauseBeforeSend), then refuses unless the stored balance is a
     // number above 0. Returns what the gateway made of it; stores nothing,
     // so that the caller records the send before it stores the new balance
     // (storeBalance). Throws Refused (nothing sent) or hb::Error (the gateway
@@ -124,6 +127,7 @@ private:
 
     IniFile& settings_;
     int timeoutMs_ = DefaultTimeoutMs;
+    int pauseMs_ = 100;
     std::optional<QString> address_;
 };
 

@@ -8,11 +8,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace hb {
 
 FakeGateway::FakeGateway(QObject* parent) : QObject(parent), server_(new QTcpServer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, &FakeGateway::onConnection);
+    clock_.start();
 }
 
 FakeGateway::~FakeGateway() = default;
@@ -72,20 +76,21 @@ void FakeGateway::onData(QTcpSocket* socket)
 
     switch (mode_) {
     case Mode::Answer:
-        reply(socket, 200, answerTo(target));
+        if (limitPerSecond_ > 0) {
+            const double now = double(clock_.nsecsElapsed()) / 1e6;
+            const double at = std::max(now, nextAnswerMs_);
+            nextAnswerMs_ = at + 1000.0 / limitPerSecond_;
+            answerLater(socket, answerTo(target), int(std::lround(at - now)));
+        } else {
+            reply(socket, 200, answerTo(target));
+        }
         break;
     case Mode::NotFound:
         reply(socket, 404, "Not Found");
         break;
-    case Mode::Slow: {
-        const QByteArray body = answerTo(target);
-        QPointer<QTcpSocket> later(socket);
-        QTimer::singleShot(slowMs_, this, [later, body] {
-            if (later)
-                reply(later, 200, body);
-        });
+    case Mode::Slow:
+        answerLater(socket, answerTo(target), slowMs_);
         break;
-    }
     case Mode::Garbage:
         reply(socket, 200, "<html><body>Service Unavailable</body></html>");
         break;
@@ -110,6 +115,19 @@ QByteArray FakeGateway::answerTo(const QByteArray& target)
         balance_ = qMax(0.0, balance_ - 0.1 * recipients);
     }
     return QStringLiteral("0/提交成功/%1/余额:%2").arg(recipients).arg(balance_, 0, 'f', 2).toUtf8();
+}
+
+void FakeGateway::answerLater(QTcpSocket* socket, const QByteArray& body, int ms)
+{
+    if (ms <= 0) {
+        reply(socket, 200, body);
+        return;
+    }
+    QPointer<QTcpSocket> later(socket);
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [later, body] {
+        if (later)
+            reply(later, 200, body);
+    });
 }
 
 void FakeGateway::reply(QTcpSocket* socket, int status, const QByteArray& body)

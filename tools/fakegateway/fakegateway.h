@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -14,7 +15,8 @@ namespace hb {
 // records the request target (path and query, bytes as received) of every
 // request and answers like the gateway, "0/提交成功/<recipients>/余额:<balance>",
 // with the balance going down by 0.1 for every recipient of a message. It can
-// also answer 404, answer late, answer with garbage or never answer.
+// also answer 404, answer late, answer with garbage or never answer, and, like
+// a real gateway, serve at most so many requests a second.
 class FakeGateway : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ public:
 
     void setMode(Mode mode) { mode_ = mode; }
     void setSlowMs(int ms) { slowMs_ = ms; }
+    // Answers (Answer mode) at most perSecond requests a second: an answer
+    // goes out no sooner than 1/perSecond s after the one before (0: no limit).
+    void setLimitPerSecond(int perSecond) { limitPerSecond_ = perSecond; }
     // The body of the answers from now on (empty: the gateway's own answer).
     void setBody(const QByteArray& body) { body_ = body; }
     void setBalance(double yuan) { balance_ = yuan; }
@@ -57,11 +62,15 @@ private:
     void onConnection();
     void onData(QTcpSocket* socket);
     QByteArray answerTo(const QByteArray& target);
+    void answerLater(QTcpSocket* socket, const QByteArray& body, int ms);
     static void reply(QTcpSocket* socket, int status, const QByteArray& body);
 
     QTcpServer* server_;
     Mode mode_ = Mode::Answer;
     int slowMs_ = 1000;
+    int limitPerSecond_ = 0;
+    QElapsedTimer clock_;
+    double nextAnswerMs_ = 0; // on clock_: the earliest time of the next answer
     QByteArray body_;
     double balance_ = 10.0;
     QMap<QTcpSocket*, QByteArray> pending_;
