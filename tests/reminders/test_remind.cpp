@@ -153,6 +153,44 @@ private slots:
         QVERIFY(QFile(fx->file("remind.log")).size() > 0);
     }
 
+    // A scheduler starting the command twice a day on three days in a row:
+    // every due date is texted once, on the first day it comes within the
+    // lead window, naming its vehicle and date; one owner with several
+    // vehicles gets one message per vehicle.
+    void threeDaysInARow()
+    {
+        QMap<QString, QDate> dueOf; // plate -> registration due date
+        for (int d = -2; d <= 12; ++d) {
+            const QString serial = QStringLiteral("D%1").arg(d + 10);
+            addVehicle(serial, d % 3 == 0 ? "13900000003" : QStringLiteral("139000001%1").arg(d + 10, 2, 10, QChar(u'0')), Today.addDays(d));
+            dueOf.insert(QStringLiteral("冀A") + serial, Today.addDays(d));
+        }
+        QMap<QString, QList<int>> textedOn; // plate -> the days it was texted
+        for (int day = 0; day < 3; ++day) {
+            for (const QTime& at : {QTime(9, 0), QTime(15, 30)}) {
+                const qsizetype before = gw->requests.size();
+                remind::Options options;
+                options.now = QDateTime(Today.addDays(day), at);
+                const remind::Outcome out = runOnce(options);
+                QCOMPARE(out.exit, int(remind::Done));
+                for (qsizetype i = before; i < gw->requests.size(); ++i) {
+                    const QString content = FakeGateway::query(gw->requests[i]).value("content");
+                    const QString plate = content.section(QStringLiteral("的"), 0, 0).section(QStringLiteral("您好："), 1);
+                    QVERIFY2(dueOf.contains(plate), qPrintable(content));
+                    QVERIFY2(content.contains(dueOf[plate].toString("yyyy-MM-dd")), qPrintable(content));
+                    textedOn[plate] << day;
+                }
+            }
+        }
+        for (auto it = dueOf.cbegin(); it != dueOf.cend(); ++it) {
+            const int daysAhead = int(Today.daysTo(it.value()));
+            // Due within 7 days of the first day, or come within them by the third.
+            const QList<int> expected = daysAhead <= 7 ? QList<int>{0} : daysAhead <= 9 ? QList<int>{daysAhead - 7} : QList<int>{};
+            QVERIFY2(textedOn.value(it.key()) == expected, qPrintable(it.key()));
+        }
+        QCOMPARE(notices(NoticeStore::sentState()), 12);
+    }
+
     // Two insurance dates due at once go out in one message naming both.
     void severalDatesOfOneKindInOneMessage()
     {
