@@ -90,8 +90,8 @@ public:
 
     // Sends message to the recipients with the gateway account and
     // password. Waits 100 ms first (the window stays alive; the caller has
-    // disabled its send button; see setPauseBeforeSend), then refuses unless the stored balance is a
-    // number above 0. Returns what the gateway made of it; stores nothing,
+    // disabled its send button; see setPauseBeforeSend), then refuses unless
+    // the stored balance is a number above 0. Returns what the gateway made of it; stores nothing,
     // so that the caller records the send before it stores the new balance
     // (storeBalance). Throws Refused (nothing sent) or hb::Error (the gateway
     // could not be reached, refused the request or gave no answer of its
