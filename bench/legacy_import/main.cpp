@@ -15,6 +15,7 @@
 //   bench_legacy_import [vehicles=20000] [work folder=/tmp] [keep]
 // keep: the Access file is left in the work folder (its path is printed).
 #include "floor.h"
+#include "server.h"
 #include "officefile.h"
 
 #include <QCoreApplication>
@@ -217,11 +218,10 @@ Run importOnce(const QString& file, const QString& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int vehicles = args.value(1, QStringLiteral("20000")).toInt();
-    const QString base = args.value(2, QDir::tempPath());
-    QTemporaryDir dir(QDir(base).filePath(QStringLiteral("hbbench-XXXXXX")));
-    dir.setAutoRemove(args.value(3) != QStringLiteral("keep"));
+    const bench::Arguments args(argc, argv);
+    const int vehicles = args.number(1, 20000);
+    QTemporaryDir dir(args.workFolder(2));
+    dir.setAutoRemove(args.text(3, QString()) != QStringLiteral("keep"));
 
     test::jet::OfficeSize size;
     size.vehicles = size.practitioners = size.accounts = vehicles;

@@ -15,6 +15,7 @@
 #include "demodata.h"
 #include "fakegateway.h"
 #include "floor.h"
+#include "server.h"
 #include "reminders/noticestore.h"
 #include "reminders/reminderkinds.h"
 #include "reminders/remindrun.h"
@@ -22,7 +23,6 @@
 #include "util/pub.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -55,13 +55,12 @@ int floorDue(bench::Floor& floor, const RemindSettings& settings, const QDate& t
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int vehicles = args.value(1, QStringLiteral("20000")).toInt();
-    const int wanted = args.value(2, QStringLiteral("2000")).toInt();
-    const QString base = args.value(3, QDir::tempPath());
-    const int limit = std::max(1, args.value(4, QStringLiteral("50")).toInt());
+    const bench::Arguments args(argc, argv);
+    const int vehicles = args.number(1, 20000);
+    const int wanted = args.number(2, 2000);
+    const int limit = std::max(1, args.number(4, 50));
 
-    QTemporaryDir dir(QDir(base).filePath(QStringLiteral("hbbench-XXXXXX")));
+    QTemporaryDir dir(args.workFolder(3));
     AppState state;
     TDM dm(dir.path(), state);
     dm.DataModuleCreate();

@@ -264,15 +264,16 @@ void Query::fill()
     // they are asked for (cellsOf); the keys and versions are taken now.
     const bool pending = db.isServer();
     qint64 stepped = 0;
+    const auto next = [&] {
+        if (!ran)
+            return st.step();
+        ran = false; // the first row was stepped to when the statement ran
+        return firstRow;
+    };
     for (;;) {
         try {
-            if (ran) {
-                ran = false; // the first row is stepped to already
-                if (!firstRow)
-                    break;
-            } else if (!st.step()) {
+            if (!next())
                 break;
-            }
         } catch (const DataError&) {
             // A bounded open stopped by its progress handler keeps its rows.
             if (keep_ < 0 || db.isServer() || (sqlite3_errcode(db.handle()) & 0xff) != SQLITE_INTERRUPT)
